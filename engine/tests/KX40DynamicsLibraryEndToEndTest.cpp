@@ -29,11 +29,12 @@ using namespace testing_support;
 constexpr int kTQDynamicsLibrary = 7;
 constexpr int kKX40DynamicsLibrary = 7;
 constexpr int kDynamics = 62;
-constexpr int kGate = 0, kDucking = 1, kCompressor = 2, kExpander = 3;
+constexpr int kGate = 0, kDucking = 1, kCompressor = 2, kExpander = 3, kDeEsser = 6;
 
 // The entries in their order: runs of one type and changes of type, so
 // that some are read straight over an entry of their own type and some
-// over another type.
+// over another type; two de-esser entries (the channel's other processor)
+// in a row among them.
 struct DynamicsEntry {
     int type;
     int threshold;
@@ -41,7 +42,8 @@ struct DynamicsEntry {
 };
 constexpr DynamicsEntry kEntries[] = {
     {kGate, -300, 20},        {kGate, -150, 60},        {kCompressor, -200, 30}, {kCompressor, -120, 80},
-    {kCompressor, -350, 10},  {kGate, -420, 40},        {kGate, -90, 90},        {kExpander, -250, 50},
+    {kCompressor, -350, 10},  {kGate, -420, 40},        {kGate, -90, 90},        {kDeEsser, -250, 20},
+    {kDeEsser, -100, 20},     {kExpander, -250, 50},
     {kDucking, -180, 70},     {kCompressor, -60, 25},
 };
 
@@ -52,10 +54,12 @@ std::vector<uint8_t> TQShowWithDynamicsEntries() {
     for (const DynamicsEntry& e : kEntries) {
         m->ResetMixerMemory(nullptr);
         m->PreLibraryConversionSetup();
-        Set(*m, "kInputDynamics1/kDynaType", 0, e.type);
-        Set(*m, "kInputDynamics1/kDynaThreshold", 0, e.threshold);
-        Set(*m, "kInputDynamics1/kDynaAttack", 0, e.attack);
-        m->StoreCurrentLibraryMemory("KX40", kDynamics, number, 0);
+        // A de-esser is a type of the channel's second processor.
+        const std::string processor = e.type == kDeEsser ? "kInputDynamics2/" : "kInputDynamics1/";
+        Set(*m, (processor + "kDynaType").c_str(), 0, e.type);
+        Set(*m, (processor + "kDynaThreshold").c_str(), 0, e.threshold);
+        Set(*m, (processor + "kDynaAttack").c_str(), 0, e.attack);
+        m->StoreCurrentLibraryMemory("KX40", kDynamics, number, e.type == kDeEsser ? 1 : 0);
         m->SetTitle("Dyn" + std::to_string(number), kDynamics, number);
         ++number;
     }
@@ -117,9 +121,14 @@ TEST_F(KX40DynamicsLibraryEndToEndTest, EntriesReadOneAfterAnotherLeaveTheMemory
             recall(entries[k]);
             EXPECT_TRUE(sameAs(longWay[k])) << "entry " << entries[k] << " (" << k << " in the run)";
         }
-        // Every entry: each goes to the same processor as the one before it
-        // (the first one after the last of the long way).
-        EXPECT_EQ(kx40->sparedDynamicsResets(), entries.size());
+        // Every entry of the first processor read straight after another one
+        // of it (the first one after the last of the long way); never a
+        // de-esser entry, nor one read after it.
+        std::size_t overAnother = 0;
+        for (std::size_t k = 0; k < entries.size(); ++k)
+            if (kEntries[k].type != kDeEsser && kEntries[(k + entries.size() - 1) % entries.size()].type != kDeEsser)
+                ++overAnother;
+        EXPECT_EQ(kx40->sparedDynamicsResets(), overAnother);
 
         // A value outside what an entry holds, changed between two entries
         // of one type: the next one is recalled over the initial scene.

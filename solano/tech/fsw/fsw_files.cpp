@@ -266,10 +266,12 @@ uint32_t fsw_open(int32_t* handle, const char* path, uint32_t mode)
             flags |= O_CREAT;
         }
     }
-    flags |= O_CLOEXEC;
+    // Opened without blocking and looked at through the open handle: a path
+    // that names a pipe or a device (put there after any earlier check)
+    // answers at once instead of holding the task, and every other task with
+    // it while the registry is held. Only a regular file is a file here.
+    flags |= O_CLOEXEC | O_NONBLOCK;
 
-    ShareRegistry& r = shares();
-    std::lock_guard<std::mutex> guard(r.mutex);
     // Opened without truncation first: a file another task holds must not be
     // emptied before the sharing rule refuses the open.
     const int fd = ::open(native.c_str(), flags, 0666);
@@ -281,10 +283,19 @@ uint32_t fsw_open(int32_t* handle, const char* path, uint32_t mode)
         ::close(fd);
         return fsw_mapError(e);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
         return FSW_E_ACCESS;
     }
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fsw_mapError(e);
+    }
+
+    ShareRegistry& r = shares();
+    std::lock_guard<std::mutex> guard(r.mutex);
     if (conflicts(r, st.st_dev, st.st_ino, write)) {
         ::close(fd);
         return FSW_E_BUSY;

@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QTemporaryDir>
 
 #include "ModelTestSupport.h"
@@ -87,6 +90,26 @@ TEST_F(Kx40EarlyCheck, AFileChangedSinceTheLookIsCheckedAgain) {
          [&] {
              std::filesystem::last_write_time(show,
                                               std::filesystem::last_write_time(show) - std::chrono::hours(1));
+         },
+         show},
+        // Only the change time tells: same file, same size, the same
+        // modification time put back. The change time is read until it moved
+        // on (the file system's clock may tick coarser than the rewrite).
+        {"rewritten in place with its modification time put back",
+         [&] {
+             struct stat before {};
+             ASSERT_EQ(::stat(show.c_str(), &before), 0);
+             std::ofstream(show, std::ios::in | std::ios::out) << "KX40 shoW";
+             const timespec times[2] = {before.st_atim, before.st_mtim};
+             struct stat after {};
+             do
+                 ASSERT_EQ(::utimensat(AT_FDCWD, show.c_str(), times, 0), 0);
+             while (::stat(show.c_str(), &after) == 0 && after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+                    after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+             ASSERT_EQ(after.st_ino, before.st_ino);
+             ASSERT_EQ(after.st_size, before.st_size);
+             ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+             ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
          },
          show},
         {"another path to the same file",

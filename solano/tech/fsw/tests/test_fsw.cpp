@@ -10,6 +10,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -104,6 +106,36 @@ TEST_F(Fsw, OpenModes)
     EXPECT_EQ(fsw_open(&h, at(std::string(300, 'n')).c_str(), FSW_MODE_READ), FSW_E_NAMETOOLONG);
     EXPECT_EQ(fsw_open(&h, at("nodir/x").c_str(), FSW_MODE_WRITE | FSW_MODE_OPEN), FSW_E_NOTFOUND);
     EXPECT_EQ(fsw_close(&h), FSW_E_ARGUMENT);
+}
+
+// Only a regular file opens. A named pipe or a device answers at once with
+// an error for every mode (opened blocking, a pipe with no writer would hold
+// the caller, and every other open with it); a file that does open reads
+// and writes blocking as usual.
+TEST_F(Fsw, OnlyRegularFilesOpenAndNoOpenWaits)
+{
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    const struct {
+        const char* path;
+        uint32_t mode;
+    } cases[] = {
+        {"pipe", FSW_MODE_READ | FSW_MODE_EXISTING},
+        {"pipe", FSW_MODE_READ | FSW_MODE_WRITE | FSW_MODE_OPEN},
+        {"pipe", FSW_MODE_WRITE | FSW_MODE_ALWAYSNEW},
+        {"/dev/null", FSW_MODE_READ | FSW_MODE_EXISTING},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.path[0] == '/' ? std::string(c.path) : at(c.path);
+        int32_t h = 7;
+        EXPECT_NE(fsw_open(&h, path.c_str(), c.mode), FSW_OK) << c.path << " " << c.mode;
+        EXPECT_EQ(h, FSW_INVALID_HANDLE) << c.path << " " << c.mode;
+    }
+    // Nothing was left registered: a file opens for writing beside them.
+    write("data", "abc");
+    int32_t h = FSW_INVALID_HANDLE;
+    ASSERT_EQ(fsw_open(&h, at("data").c_str(), FSW_MODE_READ | FSW_MODE_WRITE | FSW_MODE_OPEN), FSW_OK);
+    EXPECT_EQ(::fcntl(h, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_EQ(fsw_close(&h), FSW_OK);
 }
 
 TEST_F(Fsw, ReadWriteSeekTell)

@@ -114,6 +114,12 @@ TEST(TreeDefaults, ResetEqualsWritingEveryDefaultOneByOne)
     starts.push_back(starts.back());
     for (size_t i = 0; i < dataSize; i += 3)
         starts.back()[i] = defaults[i];
+    // The defaults with every terminator after a character taken by another
+    // character: texts that begin with their default and go on.
+    starts.push_back(defaults);
+    for (size_t i = 1; i < dataSize; ++i)
+        if (defaults[i] == 0 && defaults[i - 1] != 0)
+            starts.back()[i] = 'x';
 
     // A root over one channel shares the whole tree's records (and its plan).
     const std::vector<uint32_t> channel = ids(*l.root, "InputChannel");

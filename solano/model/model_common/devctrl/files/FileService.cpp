@@ -381,6 +381,7 @@ uint32_t DevCtrlConsoleTask::stageShowFile(const char* folder, const char* name)
     const uint32_t span = progressCurrent_ < progressLimit_ ? (progressLimit_ - progressCurrent_) * 70 / 100 : 0;
     const uint8_t savedCurrent = progressCurrent_, savedLimit = progressLimit_;
     progressLimit_ = uint8_t(progressCurrent_ + 30 * span / 50);
+    pending_.refusedScenes.clear();
     MMSFUNC::ProjectFileForNimbus file;
     uint32_t staged = file.setup(fieldCollection(), folder);
     if (staged == 0)
@@ -409,13 +410,22 @@ uint32_t DevCtrlConsoleTask::stageShowFile(const char* folder, const char* name)
     return walked;
 }
 
+namespace {
+
+constexpr const char* kUnreadableScene = "could not be read";
+constexpr const char* kOlderLayoutScene = "is of an older layout that could not be brought up to date";
+
+} // namespace
+
 // Scene files of an older layout are brought up to date before they reach
 // the working folder. The walk stops once the first two readable files are
-// current: a show is written by one product version. A file the older-data
-// steps cannot bring up to date is left out of the load and named: loaded
-// as it stands, its data would be recalled into a tree they do not fit.
-// Its scene stays listed without a file, so that a recall of it is refused
-// by name rather than taken for a scene of defaults.
+// current: a show is written by one product version. A file that cannot be
+// read, or that the older-data steps cannot bring up to date, is left out
+// of the load and named: loaded as it stands, its data would be recalled
+// into a tree they do not fit. Its scene stays listed without a file, so
+// that a recall of it is refused by name rather than taken for a scene of
+// defaults. The files past the walk's end are checked once the load is in
+// place (convertLoadedScenes).
 uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& scenes, uint32_t step)
 {
     std::unique_ptr<MMS::IField> info(
@@ -429,17 +439,17 @@ uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& sc
         if (item.initialize(fieldCollection(), folder) != 0)
             return 0x80000003;
         accumulated += step;
-        if (item.load("", file, false) & 0x80000000u)
-            continue;
+        const uint32_t loaded = item.load("", file, false);
         bool changed = false;
-        const uint32_t r = item.convertToCurrentFormat(&changed, false);
+        const uint32_t r = loaded & 0x80000000u ? loaded : item.convertToCurrentFormat(&changed, false);
         if (r & 0x80000000u) {
             const uint32_t removed = FILECACHE::removeEntryInside(folder.c_str(), folder.c_str(), file.c_str(), false);
-            devctrl_log(2, 0, "Scene file [%s] could not be brought up to date (0x%08x): %s", file.c_str(), r,
+            devctrl_log(2, 0, "Scene file [%s] %s (0x%08x): %s", file.c_str(),
+                        loaded & 0x80000000u ? kUnreadableScene : "could not be brought up to date", r,
                         removed == FILECACHE::kOk ? "left out of the load" : "it could not be left out");
             if (removed != FILECACHE::kOk)
                 return 0x80000000;
-            pending_.refusedScenes.push_back(file);
+            pending_.refusedScenes.emplace_back(file, loaded & 0x80000000u ? kUnreadableScene : kOlderLayoutScene);
             continue;
         }
         if (!converted) {
@@ -456,17 +466,56 @@ uint32_t DevCtrlConsoleTask::convertStagedScenes(const MMSFUNC::FileItemList& sc
 
 void DevCtrlConsoleTask::nameRefusedScenes(IConsoleSceneList* list)
 {
-    for (const std::string& file : pending_.refusedScenes) {
+    for (const auto& [file, why] : pending_.refusedScenes) {
         std::string number;
         for (uint32_t slot = 0; number.empty() && slot < list->size(); ++slot) {
             char text[8] = {};
             if (list->getItemHandle(slot).fileName == file && list->getItemNumber(slot, text, sizeof text) == 0)
                 number = text;
         }
-        devctrl_log(2, 0, "Scene %s is left out: its file [%s] is of an older layout that could not be brought up "
-                          "to date",
-                    number.empty() ? "(not listed)" : number.c_str(), file.c_str());
+        devctrl_log(2, 0, "Scene %s is left out: its file [%s] %s", number.empty() ? "(not listed)" : number.c_str(),
+                    file.c_str(), why);
     }
+}
+
+// Scene files that reached the working folder by other roads than the
+// staging walk (a partial load, a walk that stopped early) are brought up to
+// date here; the check of the last scene keeps this to one file when the show
+// is current. The scenes already left out are passed over; each further
+// scene that cannot be brought up to date is left out in the same way.
+void DevCtrlConsoleTask::convertLoadedScenes(IConsoleSceneList* list, const char* name)
+{
+    std::vector<std::string> passOver, failed;
+    for (const auto& refused : pending_.refusedScenes)
+        passOver.push_back(refused.first);
+    const uint32_t converted = convertScenesWithProgress(list, false, &passOver, &failed);
+    if (converted & 0x80000000u) {
+        MMSFUNC::FileItemList working;
+        MMSFUNC::ProjectFileForNimbus::listSnapshotFiles(working, false);
+        std::unique_ptr<MMS::IField> info(
+            PlatformConstants::sceneInfoFieldFactory().createField("SceneInfo", nullptr, false));
+        for (const std::string& file : failed) {
+            uint32_t removed = FILECACHE::kNotFound;
+            const char* why = kOlderLayoutScene;
+            for (const auto& [folder, entry] : working) {
+                if (entry != file)
+                    continue;
+                MMSFUNC::SceneItemImplForNimbus item(info.get(), nullptr);
+                if (info && item.initialize(fieldCollection(), folder) == 0 &&
+                    (item.load("", file, false) & 0x80000000u))
+                    why = kUnreadableScene;
+                removed = FILECACHE::removeEntryInside(folder.c_str(), folder.c_str(), file.c_str(), false);
+            }
+            if (removed == FILECACHE::kOk) {
+                pending_.refusedScenes.emplace_back(file, why);
+            } else {
+                devctrl_log(2, 0, "Scene file [%s] could not be left out of the load", file.c_str());
+            }
+        }
+        if (failed.empty())
+            devctrl_log(2, 0, "Scenes of file [%s] could not all be brought up to date", name);
+    }
+    nameRefusedScenes(list);
     pending_.refusedScenes.clear();
 }
 
@@ -564,13 +613,7 @@ uint32_t DevCtrlConsoleTask::execSaveLoad(bool load, const char* folder, const c
         // file of the show only for the list to be read anew).
         result = firstFailure(result, list->refresh(1));
         list->startWatching();
-        nameRefusedScenes(list);
-        // Scene files that reached the working folder by other roads than the
-        // staging walk (a partial load, a walk that stopped early) are brought
-        // up to date here; the check of the last scene keeps this to one file
-        // when the show is current.
-        if (convertScenesWithProgress(list, false) & 0x80000000u)
-            devctrl_log(2, 0, "Scenes of file [%s] could not all be brought up to date", name);
+        convertLoadedScenes(list, name);
         list->clearRecallUndo();
         // The load wrote the scene fields past their change keys: the next
         // periodic pass takes the console whole before an undo is offered.

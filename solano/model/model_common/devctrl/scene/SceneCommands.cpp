@@ -90,7 +90,10 @@ uint32_t DevCtrlConsoleTask::handleRecallRequest(const uint8_t* payload)
         std::memcpy(next, request.followUp, sizeof next);
         const int32_t direction = UISnapshotAccessFunc::getRecallDirection(next);
         if (direction != 255 && UISnapshotAccessFunc::getSceneNumberText(next, 8, direction, 2) != 0) {
+            // A step with no scene in its direction: the follow-up as asked is
+            // what failed, not the scene just recalled.
             r = 0x80000000;
+            std::memcpy(number, request.followUp, sizeof number);
         } else {
             MMSFUNC::ListItemHandle follow;
             list->findItem(&follow, next);

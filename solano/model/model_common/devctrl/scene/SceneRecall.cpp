@@ -2,6 +2,7 @@
 // lock, the recall with its loading of scene data, the GPI and MIDI
 // announcement, the fade display, the conversion of old scene files with
 // progress and the current scene number.
+#include <algorithm>
 #include <cstring>
 
 #include "ChannelInfo.h"
@@ -259,17 +260,23 @@ uint32_t DevCtrlAdvancedTask::prepareSceneFade(IConsoleSceneList* list, const MM
     return writeValue(status, "Fading/On", zeros, 2, OVariant(on), task);
 }
 
-uint32_t DevCtrlAdvancedTask::convertScenesWithProgress(IConsoleSceneList* list, bool full)
+uint32_t DevCtrlAdvancedTask::convertScenesWithProgress(IConsoleSceneList* list, bool full,
+                                                        const std::vector<std::string>* passOver,
+                                                        std::vector<std::string>* failed)
 {
     if (list == nullptr)
         return 0x80000002;
     reportConversionProgress(true, 0);
     // The list's slots keep their places, so some hold no scene: those are
-    // passed over, neither converted nor failed. The last scene stands for
-    // the show's layout.
+    // passed over, neither converted nor failed, and so are the scenes whose
+    // files were left out. The last scene stands for the show's layout.
+    auto isScene = [&](const MMSFUNC::ListItemHandle& item) {
+        return item.isValid() &&
+               !(passOver && std::find(passOver->begin(), passOver->end(), item.fileName) != passOver->end());
+    };
     const uint32_t n = list->size();
     uint32_t lastScene = n;
-    while (lastScene > 0 && !list->getItemHandle(lastScene - 1).isValid())
+    while (lastScene > 0 && !isScene(list->getItemHandle(lastScene - 1)))
         --lastScene;
     if (!full && lastScene > 0) {
         bool converted = false;
@@ -284,11 +291,14 @@ uint32_t DevCtrlAdvancedTask::convertScenesWithProgress(IConsoleSceneList* list,
     for (uint32_t i = 0; i < n; ++i) {
         const MMSFUNC::ListItemHandle item = list->getItemHandle(i);
         bool converted = false;
-        if (item.isValid()) {
-            if (list->convertItem(item, &converted, 0) & 0x80000000u)
+        if (isScene(item)) {
+            if (list->convertItem(item, &converted, 0) & 0x80000000u) {
                 answer |= 0x80000000u;
-            else if (converted)
+                if (failed)
+                    failed->push_back(item.fileName);
+            } else if (converted) {
                 answer |= 1;
+            }
         }
         const uint32_t p = 100 * (i + 1) / n;
         if (p != last) {

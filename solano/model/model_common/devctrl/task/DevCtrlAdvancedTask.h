@@ -238,7 +238,13 @@ public:
     uint32_t unlockForRecall();
     uint32_t prepareSceneFade(IConsoleSceneList* list, const MMSFUNC::ListItemHandle& item);
     uint32_t notifyRecallDone();
-    uint32_t convertScenesWithProgress(IConsoleSceneList* list, bool full);
+    // Brings the list's scene files up to the current layout. The files of
+    // passOver (left out of a load already) are neither converted nor
+    // failed; the file of each scene that could not be brought up to date
+    // goes into failed.
+    uint32_t convertScenesWithProgress(IConsoleSceneList* list, bool full,
+                                       const std::vector<std::string>* passOver = nullptr,
+                                       std::vector<std::string>* failed = nullptr);
     uint32_t readLastSceneNumber(OVariant* value);
     uint32_t restoreSceneNumber(IConsoleSceneList* list);
     bool isRecallBusy() const { return recallBusy_ != 0; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DevCtrlAdvancedTask.h"
@@ -137,9 +138,9 @@ private:
         bool paused = false;  // HISTBCK or COMCLI asked to stand still
         OSWRAP_TIMEOUT deadline{};
         uint64_t activitySeen = 0;
-        // Staged scene files left out of the load: their layout could not be
-        // brought up to date.
-        std::vector<std::string> refusedScenes;
+        // Scene files left out of the load, each with why: it could not be
+        // read, or its layout could not be brought up to date.
+        std::vector<std::pair<std::string, const char*>> refusedScenes;
     };
     uint32_t intake(const KRNL_COMMAND* message);
     uint32_t replyFileRequest(uint32_t result, const uint8_t* payload);
@@ -153,9 +154,11 @@ private:
                                std::vector<std::vector<uint8_t>>* kept, std::vector<std::string>* paths,
                                std::vector<std::vector<uint32_t>>* indices, std::vector<uint8_t>* exportSlot,
                                bool* option);
-    // Names, once the loaded list is read, the scene of each file refused at
-    // staging.
+    // Names, once the loaded list is read, the scene of each file left out.
     void nameRefusedScenes(IConsoleSceneList* list);
+    // Brings the loaded scenes up to date; a scene that cannot be is left out
+    // of the working folder like those refused at staging, and all are named.
+    void convertLoadedScenes(IConsoleSceneList* list, const char* name);
     uint32_t serveWatchedMemories();
     uint32_t switchPreviewState();
 

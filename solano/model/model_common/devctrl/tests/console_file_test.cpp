@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "DevCtrlCommon.h"
@@ -17,6 +18,7 @@
 #include "HistoryBackup.h"
 #include "MBDF.h"
 #include "MBDFMMSBlocks.h"
+#include "ProjectFile.h"
 #include "SceneListFunc.h"
 #include "console_harness.h"
 #include "field_support.h"
@@ -250,6 +252,116 @@ TEST(ConsoleFile, SavedValuesReachAFreshConsoleThroughTheFile)
 
 namespace {
 
+// Half a scene file: the container no longer reads.
+bool cutShort(const fs::path& scene)
+{
+    std::error_code error;
+    const auto size = fs::file_size(scene, error);
+    if (error || size < 2)
+        return false;
+    fs::resize_file(scene, size / 2, error);
+    return !error;
+}
+
+} // namespace
+
+// A load checks the scene files in name order only until two are current (a
+// show is written by one software version); a damaged scene past those is
+// found once the load is in place. Either way the scene is left out and
+// named, with what is wrong with its file, and its recall is refused.
+TEST(ConsoleFile, EveryDamagedSceneIsNamedWhereverTheLoadFindsIt)
+{
+    const struct {
+        const char* name;
+        bool (*firstDamage)(const fs::path&);  // the first file a load reads
+        const char* firstWhy;
+        bool (*newestDamage)(const fs::path&);  // a file past the first current ones, or none
+        const char* newestWhy;
+    } cases[] = {
+        {"cut first", cutShort, "could not be read", spoilMixingLayout, "is of an older layout"},
+        {"older first", spoilMixingLayout, "is of an older layout", cutShort, "could not be read"},
+        // The newest scene sound: the load's quick check finds nothing to do.
+        {"cut first, newest sound", cutShort, "could not be read", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path show;
+        uint32_t scenesStored = 0;
+        std::map<std::string, uint32_t> sceneOfFile;
+        std::string firstFile, newestFile;
+        {
+            ConsoleHarness first(std::string("walk-save-") + std::to_string(&c - cases));
+            ASSERT_TRUE(first.boot());
+            fs::copy_file(kx40InitialData(), first.showFolder() / "initialLoadData.KX40ALL");
+            ASSERT_EQ(first.loadFile(first.showFolder(), "initialLoadData.KX40ALL"), 0u) << ConsoleHarness::log();
+            const fs::path scenes = first.workingFolder() / "Snapshot";
+            // Scenes are stored until the newest one's file has at least
+            // three sound files and the first damaged one before it in name
+            // order: the load's walk stops before it, and the load's own
+            // quick check looks at that newest scene.
+            for (size_t place = 0; place < 4 || newestFile == firstFile;) {
+                ASSERT_LT(scenesStored, 16u);
+                ++scenesStored;
+                ASSERT_EQ(first.write("Engine00/Mixing", "InputChannel/Fader/Level", {2, 0, 0},
+                                      OVariant(int(-200 - 10 * int(scenesStored)))),
+                          0u);
+                const std::set<std::string> before = filesIn(scenes);
+                ASSERT_EQ(snap::store(scenesStored * 100, "", "", 0, false, false), 0u);
+                for (const std::string& name : filesIn(scenes))
+                    if (!before.count(name))
+                        sceneOfFile[name] = scenesStored, newestFile = name;
+                MMSFUNC::FileItemList order;
+                MMSFUNC::ProjectFile::addItem(order, scenes.c_str());
+                firstFile.clear();
+                for (place = 0; place < order.size() && order[place].second != newestFile; ++place)
+                    if (firstFile.empty() && sceneOfFile.count(order[place].second))
+                        firstFile = order[place].second;
+                ASSERT_LT(place, order.size());
+            }
+            ASSERT_TRUE(c.firstDamage(scenes / firstFile));
+            ASSERT_TRUE(!c.newestDamage || c.newestDamage(scenes / newestFile));
+            ASSERT_EQ(first.saveFile(first.showFolder(), "mixed.KX40ALL"), 0u) << ConsoleHarness::log();
+            show = fs::temp_directory_path() / ("devctrl-mixed-" + std::to_string(getpid()) + ".KX40ALL");
+            fs::copy_file(first.showFolder() / "mixed.KX40ALL", show, fs::copy_options::overwrite_existing);
+        }
+        ConsoleHarness second(std::string("walk-load-") + std::to_string(&c - cases));
+        ASSERT_TRUE(second.boot());
+        fs::copy_file(show, second.showFolder() / "mixed.KX40ALL");
+        fs::remove(show);
+        eventBuf_reset();
+        ASSERT_EQ(second.loadFile(second.showFolder(), "mixed.KX40ALL"), 0u) << ConsoleHarness::log();
+        const std::string log = ConsoleHarness::log();
+        // A log line holds 78 characters: the reason is cut after its first words.
+        std::map<std::string, std::string> damaged = {{firstFile, c.firstWhy}};
+        if (c.newestDamage)
+            damaged[newestFile] = c.newestWhy;
+        for (const auto& [file, why] : damaged) {
+            const std::string number = std::to_string(sceneOfFile[file]) + ".00";
+            const std::string line = "Scene " + number + " is left out: its file [" + file + "] " + why;
+            EXPECT_NE(log.find(line.substr(0, 78)), std::string::npos) << line << "\n" << log;
+            EXPECT_FALSE(fs::exists(second.workingFolder() / "Snapshot" / file)) << number;
+            EXPECT_EQ(snap::recall(number.c_str(), nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0),
+                      0x80000000u)
+                << number;
+        }
+        EXPECT_EQ(log.find("could not all be brought up to date"), std::string::npos) << log;
+        EXPECT_EQ(log.find("could not be left out"), std::string::npos) << log;
+        for (const auto& [file, n] : sceneOfFile) {
+            if (damaged.count(file))
+                continue;
+            const std::string number = std::to_string(n) + ".00";
+            EXPECT_EQ(log.find("Scene " + number + " is left out"), std::string::npos) << log;
+            ASSERT_EQ(snap::recall(number.c_str(), nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0), 0u)
+                << number;
+            ASSERT_TRUE(ConsoleHarness::eventually([&] { return currentScene() == number; })) << number;
+            EXPECT_EQ(second.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {2, 0, 0}), -200 - 10 * int(n))
+                << number;
+        }
+    }
+}
+
+namespace {
+
 std::string contentsOf(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -316,6 +428,10 @@ TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
     }
     // A file that is not there at all.
     EXPECT_EQ(console.loadFile(console.showFolder(), "absent.KX40ALL"), 0x80000000u);
+    // A named pipe in the show's place (nothing ever writes to it): refused
+    // as it is opened, not waited on.
+    ASSERT_EQ(::mkfifo((console.showFolder() / "pipe.KX40ALL").c_str(), 0600), 0);
+    EXPECT_EQ(console.loadFile(console.showFolder(), "pipe.KX40ALL"), 0x80000000u);
     // The console still serves: the good file loads.
     EXPECT_EQ(console.loadFile(console.showFolder(), "good.KX40ALL"), 0u);
     EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0}), -1200);

@@ -12,6 +12,7 @@
 #include <future>
 #include <iterator>
 #include <thread>
+#include <vector>
 
 #include "DevCtrlConsoleTask.h"
 #include "FieldImpl.h"
@@ -552,4 +553,41 @@ TEST(ConsoleScenes, AQueuedRecallFollowsThePendingOne)
     EXPECT_TRUE(ConsoleHarness::eventually([&] { return fader(console) == -200; }))
         << fader(console) << "\n" << ConsoleHarness::log();
     EXPECT_EQ(current(), "2.00");
+}
+
+// A queued step that has no scene to go to fails by its own name: the scene
+// recalled before it stays recalled and is not reported as failed.
+TEST(ConsoleScenes, AQueuedStepPastTheLastSceneIsTheOneReportedFailed)
+{
+    ConsoleHarness console("scenestep");
+    ASSERT_TRUE(console.boot());
+    auto* list = dynamic_cast<DeviceControl::ProxySceneListForNimbusConsole*>(snapshot_getSceneList());
+    ASSERT_NE(list, nullptr);
+    for (const auto& [number, level] : {std::pair{100u, -100}, std::pair{200u, -200}}) {
+        ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(level))), 0u);
+        ASSERT_EQ(snap::store(number, "", "", 0, false, false), 0u);
+    }
+    ASSERT_EQ(console.write("Engine00/Mixing", "InputChannel/Fader/Level", {0}, OVariant(int(-999))), 0u);
+    MIXERROR_ERROR_RECORD record{};
+    for (uint32_t kind = 1; kind <= 4; ++kind)
+        while (mixerror_takeError(kind, &record) == 0) {
+        }
+
+    // Device control waits for the list while both requests are made.
+    ASSERT_EQ(list->exclusive().lock(), 0u);
+    const uint32_t first = snap::recall("2.00", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0);
+    const uint32_t second = snap::recall("inc", nullptr, nullptr, false, 0, 0, KRNL_MBX_KERNEL_REPLY, 0);
+    list->exclusive().unlock();
+    EXPECT_EQ(first, 0u);
+    EXPECT_EQ(second, 0u);
+    std::vector<std::string> named;
+    EXPECT_TRUE(ConsoleHarness::eventually([&] {
+        for (uint32_t kind = 1; kind <= 4; ++kind)
+            while (mixerror_takeError(kind, &record) == 0)
+                named.push_back(record.parameterCount == 1 ? record.parameters[0] : "");
+        return !named.empty();
+    })) << ConsoleHarness::log();
+    EXPECT_EQ(named, std::vector<std::string>{"inc"});
+    EXPECT_EQ(current(), "2.00");
+    EXPECT_EQ(fader(console), -200);
 }

@@ -2,11 +2,11 @@
 // console's own trees; protected, failing and foreign scenes change nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -15,6 +15,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "FieldImpl.h"
 #include "MBDF.h"
@@ -272,6 +275,34 @@ TEST_F(SceneItemTest, KeptDecodedDataFollowTheFile)
     fs::copy_file(folder / "B.dms", folder / "A.dms", fs::copy_options::overwrite_existing);
     ASSERT_NO_FATAL_FAILURE(recalledGain(0u));
     EXPECT_EQ(gain(), 300);
+
+    // Rewritten in place with another unique id, its size and modification
+    // time as they were: the stamp is the same, the file is not.
+    {
+        const std::vector<uint8_t> id(reader.getUniqueId(), reader.getUniqueId() + 16);
+        std::vector<char> bytes = bytesOf(folder / "A.dms");
+        const auto at = std::search(bytes.begin(), bytes.end(), id.begin(), id.end(),
+                                    [](char a, uint8_t b) { return uint8_t(a) == b; });
+        ASSERT_NE(at, bytes.end());
+        std::vector<uint8_t> otherId(id);
+        for (size_t i = 0; i < otherId.size(); ++i)
+            at[std::ptrdiff_t(i)] = char(otherId[i] ^= 0x5A);
+        struct stat before {};
+        ASSERT_EQ(::stat((folder / "A.dms").c_str(), &before), 0);
+        std::fstream(folder / "A.dms", std::ios::binary | std::ios::in | std::ios::out)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "A.dms").c_str(), times, 0), 0);
+        struct stat after {};
+        ASSERT_EQ(::stat((folder / "A.dms").c_str(), &after), 0);
+        ASSERT_EQ(after.st_ino, before.st_ino);
+        ASSERT_EQ(after.st_size, before.st_size);
+        ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        ASSERT_EQ(reader.load("1.00", "A.dms", true), 0u);
+        EXPECT_EQ(std::vector<uint8_t>(reader.getUniqueId(), reader.getUniqueId() + 16), otherId);
+        reader.releaseData();
+    }
 
     const std::vector<char> whole = bytesOf(folder / "A.dms");
     std::ofstream((folder / "A.dms"), std::ios::binary | std::ios::trunc)
