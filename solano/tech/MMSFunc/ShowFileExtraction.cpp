@@ -272,6 +272,7 @@ struct Met {
     std::string target;       // where it goes, for the progress
     std::string refusal;      // why it is refused, or empty
     size_t job = 0;           // its extraction job when not refused
+    std::string copyOf;       // a memory or list copy: its item and name without the copy number
 
     // What a problem with the block names it by (as describeBlock does).
     std::string described() const
@@ -330,9 +331,11 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
             staged[item->first] = into;
             m.job = jobs.size();
             ExtractJob job{block, at, into};
-            if (itemFileContainerType(item->first)) {
+            if (const char* type = itemFileContainerType(item->first)) {
                 job.limit = kLargestItemFile;
                 job.leftOutWhenDamaged = true;
+                if (std::string(type) == "Backup")
+                    m.copyOf = item->first + "/" + name.substr(0, name.find_last_of('_'));
             }
             jobs.push_back(std::move(job));
         }
@@ -344,6 +347,13 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
         FILECACHE::removePath(staging.c_str(), true);
         return code;
     };
+    // The memories and lists of which a copy came through whole; a damaged
+    // copy is left out only beside such a one, never leaving the memory
+    // without a copy.
+    std::set<std::string> sound;
+    for (const Met& m : met)
+        if (!m.copyOf.empty() && m.refusal.empty() && extraction.resultOf(m.job) == 0)
+            sound.insert(m.copyOf);
     for (const Met& m : met) {
         if (FILECACHE::isAborted(abort)) {
             watch.onMBDFProgressChanged(0, m.count, total, m.target.c_str(), kAbortedText, true);
@@ -359,7 +369,7 @@ uint32_t extractWholeShowFile(FILECACHE::MBDF& container, const ItemTable& items
         // Damaged contents (they do not decode, or inflate past what such a
         // file holds) leave nothing behind; the file is missing from the load
         // as if the show file had not held it.
-        if (r == FILECACHE::kCorrupt && jobs[m.job].leftOutWhenDamaged)
+        if (r == FILECACHE::kCorrupt && jobs[m.job].leftOutWhenDamaged && (m.copyOf.empty() || sound.count(m.copyOf)))
             continue;
         if (r != 0) {
             if (!exists(fullPath)) {
