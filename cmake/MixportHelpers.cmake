@@ -3,12 +3,12 @@
 # Unity builds: each target compiles its sources in batches, several .cpp
 # files to one translation unit, which saves parsing the same headers over and
 # over. Builds do this by default, so two files that cannot share a
-# translation unit show at once (the CI's ThreadSanitizer stage builds in
-# batches, its main stage one file at a time). When they clash (helpers of the same name in anonymous
-# namespaces, a using-directive that makes a name ambiguous), rename the
-# helper, or keep the file out of the batches beside its add_library:
+# translation unit show at once. When they clash (helpers of the same name in
+# anonymous namespaces, a using-directive that makes a name ambiguous), rename
+# the helper, or keep the file out of the batches beside its add_library:
 #   set_source_files_properties(Foo.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# -DMIXPORT_UNITY=OFF builds every file on its own.
+# -DMIXPORT_UNITY=OFF builds every file on its own; the CI checks that every
+# file compiles on its own with tools/check-standalone over such a tree.
 option(MIXPORT_UNITY "Compile each target's sources in batches (unity build)" ON)
 if(MIXPORT_UNITY)
   set(CMAKE_UNITY_BUILD ON)
