@@ -3,12 +3,12 @@
 # Unity builds: each target compiles its sources in batches, several .cpp
 # files to one translation unit, which saves parsing the same headers over and
 # over. Builds do this by default, so two files that cannot share a
-# translation unit show at once. When they clash (helpers of the same name in
-# anonymous namespaces, a using-directive that makes a name ambiguous), rename
-# the helper, or keep the file out of the batches beside its add_library:
+# translation unit show at once (the CI's ThreadSanitizer stage builds in
+# batches, its main stage one file at a time). When they clash (helpers of the same name in anonymous
+# namespaces, a using-directive that makes a name ambiguous), rename the
+# helper, or keep the file out of the batches beside its add_library:
 #   set_source_files_properties(Foo.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# -DMIXPORT_UNITY=OFF builds every file on its own; the CI checks that every
-# file compiles on its own with tools/check-standalone over such a tree.
+# -DMIXPORT_UNITY=OFF builds every file on its own.
 option(MIXPORT_UNITY "Compile each target's sources in batches (unity build)" ON)
 if(MIXPORT_UNITY)
   set(CMAKE_UNITY_BUILD ON)
@@ -112,6 +112,13 @@ function(mixport_add_gtest name)
   cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # The sanitized build compiles a test's own sources unoptimized (the
+  # libraries under test keep their optimization): the code GoogleTest's
+  # macros expand to takes about a third longer to compile optimized than
+  # it ever takes to run, and the sanitizers check unoptimized code fully.
+  if(MIXPORT_SANITIZE STREQUAL "address")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set(labels ${T_LABELS})
   if(T_TSAN)
     list(APPEND labels tsan)
