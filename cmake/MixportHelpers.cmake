@@ -112,6 +112,13 @@ function(mixport_add_gtest name)
   cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  # The sanitized build compiles a test's own sources unoptimized; the
+  # libraries under test keep their optimization. The code GoogleTest's
+  # macros expand to compiles about a third faster so, the time goes to the
+  # libraries it calls, and the sanitizers check unoptimized code as fully.
+  if(MIXPORT_SANITIZE STREQUAL "address")
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   set(labels ${T_LABELS})
   if(T_TSAN)
     list(APPEND labels tsan)

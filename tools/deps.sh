@@ -1,7 +1,7 @@
 # Installs the Debian packages Mixport needs, only when one is missing.
 # Sourced by the run and test scripts.
 mixport_packages="build-essential cmake ninja-build pkg-config qtbase5-dev qtbase5-dev-tools \
-libexpat1-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld llvm"
+libexpat1-dev zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev lld llvm python3"
 mixport_install_deps() {
     local missing=()
     for p in $mixport_packages; do
