@@ -150,6 +150,21 @@ std::vector<uint8_t> TQLossShow() {
     const auto recordAt = [&](const std::vector<uint8_t>& bytes, const char* title) {
         return std::size_t(std::search(bytes.begin(), bytes.end(), title, title + 16) - bytes.begin());
     };
+    // Mix 11 a fixed bus beside a variable mix 12, which the TQ's own rules
+    // never hold (a pair of mixes shares its bus type), yet a file may: its
+    // partner's byte is put back to variable in scene 1 and the current
+    // memory. The bus types are a list of one byte a mix.
+    Set(*m, "kMixBusType/kBusType", 10, 1);
+    const std::vector<uint8_t> variable = current();
+    Set(*m, "kMixBusType/kBusType", 10, 2);
+    const std::vector<uint8_t> fixed = current();
+    const std::size_t fixedAt = recordAt(fixed, initial);
+    std::size_t mix12 = 0;
+    for (std::size_t i = fixedAt + 16; i < variable.size() && i < fixed.size(); ++i)
+        if (variable[i] == 1 && fixed[i] == 2)
+            mix12 = i - fixedAt;
+    EXPECT_NE(mix12, 0u);
+    EXPECT_EQ(fixed[fixedAt + mix12 - 1], 2);
     Set(*m, "kMixPair/kPair", 0, 1);
     const std::vector<uint8_t> centred = current();
     Set(*m, "kMixBalance/kBalance", 0, -10);
@@ -191,6 +206,12 @@ std::vector<uint8_t> TQLossShow() {
         std::memcpy(&length, &*(title - 4), 4);
         if (panModes != 0)
             buffer[panModes + 16] = 3;
+        // The current memory holds the same balance on mix 1, and mix 12
+        // variable.
+        for (const auto& [at, byte] : balance)
+            *(title + std::ptrdiff_t(at)) = byte;
+        if (mix12 != 0)
+            *(title + std::ptrdiff_t(mix12)) = 1;
         std::memcpy(&*title, kCurrentTitle, 16);
         vega::WriteRecordChecksum(&*title, length);
     }
@@ -216,6 +237,8 @@ std::vector<uint8_t> TQLossShow() {
                     std::memcpy(&length, &buffer[record - 4], 4);
                     for (const auto& [at, byte] : balance)
                         buffer[record + at] = byte;
+                    if (mix12 != 0)
+                        buffer[record + mix12] = 1;
                     vega::WriteRecordChecksum(&buffer[record], length);
                 }
             }
@@ -323,6 +346,8 @@ TEST_F(KX40FidelityEndToEndTest, OnlyWhatTheShowMeansIsNamedAsKeptByTheKX40) {
         "left-out KX40 has no gate for a mix's dynamics: mix 2 keeps the KX40 default",
         "left-out Scene 1 \"Loss\": mix 1 is not paired, so its balance (-10) was not carried over: the TQ keeps a "
         "balance only on a paired mix",
+        "left-out Current memory: mix 1 is not paired, so its balance (-10) was not carried over: the TQ keeps a "
+        "balance only on a paired mix",
         "left-out KX40 has no place for a pan mode other than PAN on a mono input: input 17 keeps the KX40 default",
         "left-out Current memory: its title \"CurrentSentinel1\" was not carried over (a conversion carries the "
         "current memory's values, not its title)",
@@ -334,8 +359,10 @@ TEST_F(KX40FidelityEndToEndTest, OnlyWhatTheShowMeansIsNamedAsKeptByTheKX40) {
          at = there.output.find("\nleft-out KX40 has no ", at + 1))
         ++kept;
     EXPECT_EQ(kept, 4) << there.output;
+    // The balance once for each memory that holds it.
     const std::size_t unpaired = there.output.find("is not paired, so its balance");
-    EXPECT_EQ(there.output.find("is not paired, so its balance", unpaired + 1), std::string::npos) << there.output;
+    const std::size_t again = there.output.find("is not paired, so its balance", unpaired + 1);
+    EXPECT_EQ(there.output.find("is not paired, so its balance", again + 1), std::string::npos) << there.output;
 
     // The KX40 file, read in the console: the filters and processor as the
     // show has them switched, the switched-off key-in filter NONE, and the
@@ -351,11 +378,39 @@ TEST_F(KX40FidelityEndToEndTest, OnlyWhatTheShowMeansIsNamedAsKeptByTheKX40) {
         EXPECT_EQ(ReadInt(console, "/Mixing/InputChannel:3/Dynamics:0/KeyIn:0/FilterType:0"), 0);
         EXPECT_EQ(ReadInt(console, "/Mixing/Mix:1/Dynamics:0/Bank:0/On:0"), 1);
         EXPECT_EQ(ReadInt(console, "/Mixing/Mix:2/Dynamics:0/Bank:0/On:0"), 0);
+        // The fixed mix 11 and the variable mix 12 as the show has them.
+        EXPECT_EQ(Get(*kx40, "/Mixing/Mix/BusType", 10), 2);
+        EXPECT_EQ(Get(*kx40, "/Mixing/Mix/BusType", 11), Get(*kx40, "/Mixing/Mix/BusType", 0));
+        kx40->SetCurrentSceneMemory();
+        EXPECT_EQ(Get(*kx40, "/Mixing/Mix/BusType", 10), 2);
+        EXPECT_EQ(Get(*kx40, "/Mixing/Mix/BusType", 11), Get(*kx40, "/Mixing/Mix/BusType", 0));
     }
     const DriverResult back = RunDriver({"--source", Path("loss.KX40ALL"), "--target", Path("back.TQF")});
     ExpectDone(back, 0);
     const ModelPtr tq = ReadBack(TQ::create(), Path("back.TQF"), 1);
-    EXPECT_EQ(Get(*tq, "kMixBusType/kBusType", 10), 2);
+    // The TQ keeps one bus type for a pair of mixes: the fixed mix 11 beside
+    // the variable mix 12 is named in the scene and the current memory, and
+    // both hold what is named.
+    for (const char* line :
+         {"left-out Scene 1.00 \"Loss\": mix 11's bus type (2) was not carried over: the TQ keeps one bus type for "
+          "each pair of mixes, so mixes 11 and 12 hold mix 12's (1)",
+          "left-out Current memory: mix 11's bus type (2) was not carried over: the TQ keeps one bus type for each "
+          "pair of mixes, so mixes 11 and 12 hold mix 12's (1)"})
+        EXPECT_TRUE(Has(back.output, line)) << line << "\n" << back.output;
+    int busTypes = 0;
+    for (std::size_t at = back.output.find("'s bus type ("); at != std::string::npos;
+         at = back.output.find("'s bus type (", at + 1))
+        ++busTypes;
+    EXPECT_EQ(busTypes, 2) << back.output;
+    EXPECT_EQ(Get(*tq, "kMixBusType/kBusType", 10), 1);
+    EXPECT_EQ(Get(*tq, "kMixBusType/kBusType", 11), 1);
+    {
+        ModelPtr current(TQ::create());
+        model_files::Read(*current, ReadFile(Path("back.TQF")));
+        current->SetCurrentSceneMemory();
+        EXPECT_EQ(Get(*current, "kMixBusType/kBusType", 10), 1);
+        EXPECT_EQ(Get(*current, "kMixBusType/kBusType", 11), 1);
+    }
     EXPECT_EQ(Get(*tq, "kInputHPF/kEQHPFOn", 0), 1);
     EXPECT_EQ(Get(*tq, "kInputDynamics1/kDynaFilterOn", 3), 0);
     EXPECT_EQ(Get(*tq, "kMixDynamics/kDynaOn", 1), 1);

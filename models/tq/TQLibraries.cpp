@@ -1,6 +1,10 @@
 // The TQ model's libraries: entries in and out of files, titles, comments,
 // protection and time stamps, and the routing of decoded records.
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
 #include <iterator>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +32,7 @@ constexpr uint32_t kLinkElement = 32;
 constexpr uint32_t kLinkFirstWord = 2;
 constexpr uint32_t kLinkWords = 4;
 constexpr uint32_t kCurrentSceneMode = 7;
+constexpr uint32_t kMixBalanceElement = 83;
 constexpr uint32_t kPlanes = vega::kAllPlanes;
 
 // Library categories.
@@ -342,36 +347,53 @@ void TQMixer::SetCurrentSceneMemory(int scene)
     }
     FollowRack();
     NoteCoralRackLeftOut();
-    NoteUnpairedBalances(scene);
+    NoteUnpairedBalances([&](uint32_t mix, int32_t* value) {
+        return Ok(lib->GetEntryValue(uint32_t(scene), kMixBalanceElement, mix, 0, value));
+    });
 }
 
-void TQMixer::NoteUnpairedBalances(int scene)
+void TQMixer::NoteUnpairedBalances(const std::function<bool(uint32_t mix, int32_t* value)>& stored)
 {
-    // The TQ's recall keeps a balance only on a paired mix: one a scene
+    // The TQ's recall keeps a balance only on a paired mix: one a memory
     // stores for a mix that is not paired is dropped there, and named.
-    constexpr uint32_t kMixBalanceElement = 83;
-    constexpr uint32_t kMixes = 24;
-    vega::CLibraryBase* lib = LibraryOf(0);
     vega::CElement* balance = console_->Memory().GetElement(kMixBalanceElement);
-    if (otherId_.empty() || !lib || !balance)
+    if (otherId_.empty() || !balance)
         return;
     for (uint32_t mix = 0; mix < kMixes; ++mix) {
-        int32_t stored = 0;
-        if (!Ok(lib->GetEntryValue(uint32_t(scene), kMixBalanceElement, mix, 0, &stored)))
+        int32_t value = 0;
+        if (!stored(mix, &value))
             continue;
-        if (stored != balance->GetValueOrChecked(mix, 0, vega::tq::kEditMarkGetProc))
+        if (value != balance->GetValueOrChecked(mix, 0, vega::tq::kEditMarkGetProc))
             notes_.push_back("mix " + std::to_string(mix + 1) + " is not paired, so its balance (" +
-                             std::to_string(stored) + ") was not carried over: the TQ keeps a balance only on a "
+                             std::to_string(value) + ") was not carried over: the TQ keeps a balance only on a "
                              "paired mix");
     }
+}
+
+bool TQMixer::ImportCurrentRecord(const uint8_t* data, uint32_t size, std::vector<uint8_t>* record)
+{
+    std::span<const uint8_t> part;
+    if (FindChunk(std::span<const uint8_t>(data, size), kRecordChunk, &part) != ChunkSearch::Found)
+        return false;
+    record->assign(LibraryRecordSize(0), 0);
+    const ImportContext context{&console_->Values(), ownFile_};
+    return ImportRecord(0, part.data(), uint32_t(part.size()), record->data(), uint32_t(record->size()), context) ==
+           kRecordOk;
 }
 
 void TQMixer::SetCurrentSceneMemory()
 {
     for (const LibData& d : cached_)
         if (d.categoryId == kSceneCategory) {
-            RecallCurrentScene(static_cast<const uint8_t*>(d.data), d.size);
-            NoteCurrentTitleLeftOut(static_cast<const uint8_t*>(d.data), d.size);
+            const auto* data = static_cast<const uint8_t*>(d.data);
+            const bool recalled = RecallCurrentScene(data, d.size);
+            NoteCurrentTitleLeftOut(data, d.size);
+            std::vector<uint8_t> record;
+            vega::CLibraryBase* lib = LibraryOf(0);
+            if (recalled && lib && ImportCurrentRecord(data, d.size, &record))
+                NoteUnpairedBalances([&](uint32_t mix, int32_t* value) {
+                    return Ok(lib->GetValueInRecord(record.data(), kMixBalanceElement, mix, 0, value));
+                });
         }
     NoteCoralRackLeftOut();
 }
@@ -412,8 +434,42 @@ void TQMixer::NoteCoralRackLeftOut()
                          (count > 1 ? "have" : "has") + " no place in " + otherId_);
 }
 
+void TQMixer::NoteBusTypesNotKept()
+{
+    // The TQ keeps one bus type for each pair of mixes (1-2, 3-4, ...): a
+    // bus type written to one mix is written to its partner too, so the
+    // later of two that differ wins. Each written value the memory does not
+    // hold is named.
+    vega::CElement* busType = console_->Memory().GetElement(kMixBusTypeElement);
+    std::array<int, kMixes> written;
+    written.swap(busTypesWritten_);
+    busTypesWritten_.fill(-1);
+    if (otherId_.empty() || !busType)
+        return;
+    for (uint32_t mix = 0; mix < kMixes; ++mix) {
+        if (written[mix] < 0)
+            continue;
+        const int held = busType->GetValueOrChecked(mix, 0, vega::tq::kEditMarkGetProc);
+        if (held == written[mix])
+            continue;
+        const uint32_t partner = mix ^ 1u;
+        std::string line = "mix " + std::to_string(mix + 1) + "'s bus type (" + std::to_string(written[mix]) +
+                           ") was not carried over: ";
+        if (written[partner] == held)
+            line += "the TQ keeps one bus type for each pair of mixes, so mixes " +
+                    std::to_string(std::min(mix, partner) + 1) + " and " + std::to_string(std::max(mix, partner) + 1) +
+                    " hold mix " + std::to_string(partner + 1) + "'s (" + std::to_string(held) + ")";
+        else
+            line += "the TQ holds " + std::to_string(held) + " there";
+        notes_.push_back(line);
+    }
+}
+
+void TQMixer::PostConversionSetup() { NoteBusTypesNotKept(); }
+
 void TQMixer::StoreCurrentSceneMemory(int scene)
 {
+    NoteBusTypesNotKept();
     vega::CLibraryBase* lib = LibraryOf(0);
     if (!lib || scene < kSceneMin || scene > kSceneMax || !Ok(lib->StoreEntry(0, 0, uint32_t(scene), kPlanes, 0)))
         Fail("Failed to store library");
@@ -425,6 +481,7 @@ void TQMixer::ResetMixerMemory(IConversionDescription*)
     // (the setup with its mute safes, device slots, ...) belongs to the whole
     // show and stays, as the engine converts the setup once, at the start.
     console_->ClearKeeping(kCurrentMemoryCollection);
+    busTypesWritten_.fill(-1);
     // Entry 0 of the rack's scene library is the empty rack.
     console_->Rack().store().recallEntry(0, 0, 0);
     FollowRack();

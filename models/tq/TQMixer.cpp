@@ -46,6 +46,7 @@ int LookupLibrary(int category)
 
 TQMixer::TQMixer() : console_(std::make_unique<TQConsole>())
 {
+    busTypesWritten_.fill(-1);
     // Without plug-ins the rack still carries what a show stores, but no
     // plug-in fills in its own values or checks what it is given: the run
     // must say so rather than end as complete.
@@ -264,6 +265,8 @@ void TQMixer::SetValue(IParameter* parameter, int index, int value, int subIndex
         Fail("Setting value error");
     if (status != vega::kMemOk && status != vega::kMemUnchanged)
         Fail("Setting value error", int16_t(status));
+    if (row.element == kMixBusTypeElement && index >= 0 && index < int(kMixes) && !otherId_.empty())
+        busTypesWritten_[size_t(index)] = value;
 }
 
 // ---- names ----

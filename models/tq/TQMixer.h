@@ -6,6 +6,9 @@
 // from any other file refused and counted.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +56,7 @@ public:
     void SetCurrentSceneMemory() override;
     void StoreCurrentSceneMemory(int scene) override;
     void PreConversionSetup() override {}
-    void PostConversionSetup() override {}
+    void PostConversionSetup() override;
 
     unsigned GetCollectionDataSize() override;
     std::vector<int> GetCollectionsToSave() override { return {int(kCurrentMemoryCollection)}; }
@@ -167,9 +170,17 @@ private:
     // As the source of a conversion: names a title the current memory's
     // record holds, which no conversion carries.
     void NoteCurrentTitleLeftOut(const uint8_t* data, uint32_t size);
-    // As the source of a conversion: names each balance the scene stores
-    // that its recall dropped (a mix that is not paired).
-    void NoteUnpairedBalances(int scene);
+    // As the source of a conversion: names each balance a scene or the
+    // current memory stores that its recall dropped (a mix that is not
+    // paired). stored: the balance the memory holds for a mix.
+    void NoteUnpairedBalances(const std::function<bool(uint32_t mix, int32_t* value)>& stored);
+    // The current memory record of a file's data in this model's layout, as
+    // a scene entry is stored, so that its values read as a scene's do
+    // (GetValueInRecord of the scene list). False when it cannot be read.
+    bool ImportCurrentRecord(const uint8_t* data, uint32_t size, std::vector<uint8_t>* record);
+    // As the target of a conversion: names each bus type written into this
+    // memory that the TQ's rules did not keep (a pair of mixes shares one).
+    void NoteBusTypesNotKept();
     void Trace(const std::string& line) const;
     int RackValue(int slot, int param);
     void SetRackValue(int slot, int param, int value);
@@ -185,6 +196,10 @@ private:
     std::string otherId_;
     // The current memory's title was named for the conversion to otherId_.
     bool currentTitleNamed_ = false;
+    // The bus types a conversion wrote into the memory, by mix (-1: none).
+    static constexpr uint32_t kMixes = 24;
+    static constexpr uint32_t kMixBusTypeElement = 39;
+    std::array<int, kMixes> busTypesWritten_;
     std::unique_ptr<IParameterConverterFactory> factory_;
     Sink traceSink_ = nullptr;
     void* traceContext_ = nullptr;

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <string>
 #include <termios.h>
+#include <future>
 #include <thread>
 #include <unistd.h>
 
@@ -44,9 +45,16 @@ TEST(SerialSlots, OpenFailsCleanlyAndEverySlotAnswersItsStatus)
 TEST(SerialSlots, AReadWhileAnotherThreadTakesTheSlot)
 {
     ASSERT_EQ(comm_init(8), 0u);
-    std::thread reader([] {
-        int32_t id = 0;  // its own id first, so the owner never gets the same one
-        ASSERT_EQ(oswrap_getTaskId(&id), 0u);
+    // The reader takes its id before the owner starts: a thread's id is given
+    // again once its thread ends, so an owner that came and went first would
+    // leave the reader its id, and with it the slot.
+    std::promise<void> readerHasItsId;
+    std::future<void> ownerMayStart = readerHasItsId.get_future();
+    std::thread reader([&readerHasItsId] {
+        int32_t id = 0;
+        const uint32_t taken = oswrap_getTaskId(&id);
+        readerHasItsId.set_value();
+        ASSERT_EQ(taken, 0u);
         uint32_t rc = 0;
         do {
             uint32_t count = 0;
@@ -54,7 +62,8 @@ TEST(SerialSlots, AReadWhileAnotherThreadTakesTheSlot)
             ASSERT_TRUE(rc == 0x80000005u || rc == 0x80000004u) << std::hex << rc;
         } while (rc != 0x80000004u);
     });
-    std::thread owner([] {
+    std::thread owner([&ownerMayStart] {
+        ownerMayStart.wait();
         EXPECT_EQ(comm_acquire(8, 3), 0u);
         uint32_t count = 0;
         EXPECT_EQ(comm_read(8, nullptr, 0, &count), 7u);  // the owner reads; no driver: nothing there
