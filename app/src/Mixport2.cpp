@@ -688,6 +688,20 @@ void Mixport2::slot_processingComplete() {
     finished->deleteLater();
     m_worker = nullptr;
     convertButton->setEnabled(true);
+    if (m_quitAfterRun)
+        emit quitRequested();
+}
+
+void Mixport2::endOnSignal() {
+    // The run's end (slot_processingComplete) asks for the program's end;
+    // a worker that has ended has its end queued already.
+    if (m_worker) {
+        m_quitAfterRun = true;
+        if (m_worker->isRunning() && !m_worker->cancelRequested())
+            cancel();
+        return;
+    }
+    emit quitRequested();
 }
 
 namespace {

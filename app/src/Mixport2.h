@@ -67,8 +67,14 @@ public:
     // nothing was.
     static QString detailsText(const ConversionSummary& summary);
 
+    // Ends the program as a signal asks: a run in progress is cancelled as
+    // the Cancel button does, and the end is asked for once it has ended.
+    void endOnSignal();
+
 signals:
     void signal_selectedFileChanged(const QString& filename);
+    // The program is to end (the application object quits on it).
+    void quitRequested();
 
 public slots:
     void slot_selectedFileChanged(const QString& filename);
@@ -118,6 +124,8 @@ private:
     void showStatus(const QString& msg, bool now);
     // Shows the status texts the worker holds; false when it held none.
     bool takeStatuses();
+    // A run that ends asks for the program's end.
+    bool m_quitAfterRun = false;
 
     // Form
     QAction* action_Open;

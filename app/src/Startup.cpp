@@ -1,6 +1,7 @@
 #include "Startup.h"
 
 #include "ConsoleModels.h"
+#include "EndSignals.h"
 #include "LogFile.h"
 #include "BackgroundWorker.h"
 #include "Mixport2.h"
@@ -16,6 +17,8 @@
 namespace mixport {
 
 int runMixport(int argc, char** argv) {
+    // Before the application object starts any thread.
+    EndSignals endSignals;
     LogFile log;
     log.open();
     // Messages never reach the standard streams; a trace asked for goes to
@@ -39,6 +42,8 @@ int runMixport(int argc, char** argv) {
     // A lock that cannot be made at all does not stop the program.
 
     auto window = std::make_unique<Mixport2>();
+    QObject::connect(window.get(), &Mixport2::quitRequested, app.get(), &QCoreApplication::quit);
+    endSignals.onSignal([w = window.get()] { w->endOnSignal(); });
     window->show();
     const int result = app->exec();
     // The window waits for its conversion worker; then the application object

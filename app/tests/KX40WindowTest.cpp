@@ -3,11 +3,13 @@
 // the program, and that file converted back to TQ. Each run completes with
 // nothing left out, and the scene comes back into TQ.
 
+#include "EndSignals.h"
 #include "Mixport2.h"
 #include "ProgressDialog.h"
 #include "TestSupport.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 
 #include "ModelFiles.h"
@@ -121,6 +124,51 @@ TEST_F(KX40Window, TQToKX40AndBackFromTheWindow) {
     EXPECT_EQ(tq->GetTitle(1).substr(0, 11), "Window Trip");
     for (int ch = 0; ch < kChannels; ++ch)
         EXPECT_EQ(Get(*tq, "kInputFader", ch), Level(ch)) << "channel " << ch;
+}
+
+// SIGTERM in the middle of a run ends it as the Cancel button does, and the
+// program is then asked to end: neither the target nor the console's
+// temporary file of it is left in the target folder.
+TEST_F(KX40Window, ASignalMidRunCancelsItAndEndsTheProgram) {
+    // Blocks the signals in this thread, which the signal below is sent to.
+    EndSignals endSignals;
+    bool quit = false;
+    QObject::connect(m_window.get(), &Mixport2::quitRequested, [&] { quit = true; });
+    endSignals.onSignal([this] { m_window->endOnSignal(); });
+
+    const QString tqf = m_dir.filePath(QStringLiteral("show.TQF"));
+    {
+        ModelPtr tq(TQ::create());
+        for (int ch = 0; ch < kChannels; ++ch)
+            Set(*tq, "kInputFader", ch, Level(ch));
+        for (int scene = 1; scene <= 3; ++scene)
+            tq->StoreCurrentSceneMemory(scene);
+        testing_support::WriteFile(tqf, model_files::Encode(*tq));
+    }
+    choose(tqf, QStringLiteral("KX40ALL"));
+
+    bool handled = false;
+    testsupport::onNextModal(
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<CProgressDialog2*>(modal);
+            // The console is up and converts the show's memories.
+            EXPECT_TRUE(testsupport::waitFor([&] { return dialog->button()->isEnabled(); }, kHangMs));
+            ::raise(SIGTERM);
+            EXPECT_TRUE(testsupport::waitFor([&] { return quit; }, kHangMs));
+            // A cancelled run has closed its dialog by the time it asks for
+            // the end; one that ran to its end waits for its OK.
+            if (dialog->isVisible()) {
+                ADD_FAILURE() << "the run was not cancelled: " << dialog->statusLabel()->text().toStdString();
+                dialog->reject();
+            }
+            handled = true;
+        },
+        [](QWidget* modal) { return qobject_cast<CProgressDialog2*>(modal) != nullptr; }, kHangMs);
+    m_window->on_action_Convert_triggered();
+    EXPECT_TRUE(testsupport::waitFor([&] { return handled && m_window->currentWorker() == nullptr; }, kHangMs));
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("show.TQF")});
 }
 
 }  // namespace

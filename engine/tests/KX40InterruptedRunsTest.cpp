@@ -176,6 +176,23 @@ TEST_F(KX40InterruptedRunsTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     // Not a temporary target of the console: a user's file.
     const QString users = QStringLiteral("notes.txt.part-%1-0").arg(dead);
     WriteFile(QDir(out).filePath(users), {1});
+    // Temporary targets the console finished but that were never given
+    // their target's name: one of a process that has ended, one whose lock
+    // is held, one of the running process, and a link of such a name.
+    const auto saving = [&](qint64 process, int n) {
+        const QString name = QStringLiteral(".next.KX40ALL.%1-%2.saving").arg(process).arg(n);
+        WriteFile(QDir(out).filePath(name), {5, 5});
+        return name;
+    };
+    const QString abandonedSaving = saving(dead, 1);
+    const QString heldSaving = saving(dead, 2);
+    const int heldSavingLock = ::open(QFile::encodeName(QDir(out).filePath(heldSaving)).constData(), O_RDONLY);
+    ASSERT_GE(heldSavingLock, 0);
+    ASSERT_EQ(::flock(heldSavingLock, LOCK_EX | LOCK_NB), 0);
+    const QString runningSaving = saving(::getpid(), 3);
+    WriteFile(elsewhere + "/kept.KX40ALL", {4});
+    const QString linkSaving = QStringLiteral(".next.KX40ALL.%1-4.saving").arg(dead);
+    ASSERT_TRUE(QFile::link(elsewhere + "/kept.KX40ALL", QDir(out).filePath(linkSaving)));
 
     DriverProcess next(source, QDir(out).filePath("next.KX40ALL"), temporary);
     const DriverResult r = next.finish();
@@ -183,11 +200,14 @@ TEST_F(KX40InterruptedRunsTest, TheNextRunRemovesWhatAKilledRunLeftBehind) {
     EXPECT_EQ(Entries(temporary), "mixport-console-inuse1 mixport-console-link01 ") << r.output;
     EXPECT_EQ(ReadFile(live + "/Working/keep.dat"), std::vector<uint8_t>({1, 2, 3}));
     EXPECT_EQ(ReadFile(elsewhere + "/Working/keep.dat"), std::vector<uint8_t>({4, 5, 6}));
-    QStringList expected{held, running, "next.KX40ALL", users};
+    EXPECT_EQ(ReadFile(elsewhere + "/kept.KX40ALL"), std::vector<uint8_t>({4}));
+    QStringList expected{held, running, "next.KX40ALL", users, heldSaving, runningSaving, linkSaving};
     expected.sort();
-    EXPECT_EQ(Entries(out), expected.join(' ').toStdString() + " ") << abandoned.toStdString();
+    EXPECT_EQ(Entries(out), expected.join(' ').toStdString() + " ")
+        << abandoned.toStdString() << " " << abandonedSaving.toStdString();
     ::close(liveLock);
     ::close(heldLock);
+    ::close(heldSavingLock);
 }
 
 // In a temporary folder anyone may write without the sticky bit, another user

@@ -1,10 +1,13 @@
 // Show files: the console reads and writes them itself; the model only asks
 // and waits, and keeps a target file whole until the console reports success.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -54,20 +57,45 @@ QString temporaryNameFor(const QString& folder, const QString& name) {
     return {};
 }
 
-// ".<name>.<process>-<n>.saving": a name temporaryNameFor gives.
-bool isTemporaryName(const std::string& name) {
+// The process of ".<name>.<process>-<n>.saving", a name temporaryNameFor
+// gives; 0 for any other name.
+pid_t temporaryOwner(const std::string& name) {
     constexpr std::string_view kEnd = ".saving";
     if (name.size() < 2 + kEnd.size() || name[0] != '.' || name.compare(name.size() - kEnd.size(), kEnd.size(), kEnd) != 0)
-        return false;
+        return 0;
     const std::string numbers = name.substr(0, name.size() - kEnd.size());
     const std::string::size_type dot = numbers.rfind('.');
     if (dot == 0 || dot == std::string::npos)
-        return false;
+        return 0;
     const std::string tail = numbers.substr(dot + 1);
     const std::string::size_type dash = tail.find('-');
-    return dash != 0 && dash != std::string::npos && dash + 1 < tail.size() &&
-           tail.find_first_not_of("0123456789-") == std::string::npos && tail.find('-', dash + 1) == std::string::npos;
+    if (dash == 0 || dash == std::string::npos || dash + 1 == tail.size() || dash > 9 ||
+        tail.find_first_not_of("0123456789-") != std::string::npos || tail.find('-', dash + 1) != std::string::npos)
+        return 0;
+    return static_cast<pid_t>(std::strtol(tail.substr(0, dash).c_str(), nullptr, 10));
 }
+
+bool isTemporaryName(const std::string& name) { return temporaryOwner(name) > 0; }
+
+// Holds a lock on the finished temporary file until it has the target's
+// name or is gone, so that another run knows it as in use.
+class TemporaryLock {
+public:
+    explicit TemporaryLock(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)) {
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_EX | LOCK_NB);
+    }
+    ~TemporaryLock() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    TemporaryLock(const TemporaryLock&) = delete;
+    TemporaryLock& operator=(const TemporaryLock&) = delete;
+
+private:
+    int fd_;
+};
 
 // Only a plain file of our own temporary name is removed, never a link.
 void removeTemporary(const QString& path) {
@@ -255,6 +283,9 @@ void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
     // What the console was writing there for a run that was killed is of
     // no use to anyone; its lock tells that its run has ended.
     FILECACHE::removeAbandonedParts(QFile::encodeName(absoluteFolder).constData(), isTemporaryName);
+    // So is a file the console finished for such a run before it was given
+    // the target's name.
+    FILECACHE::removeAbandonedFiles(QFile::encodeName(absoluteFolder).constData(), temporaryOwner);
     const QString temporaryPath = absoluteFolder + QLatin1Char('/') + temporary;
     const QString targetPath = absoluteFolder + QLatin1Char('/') + fileName;
     std::string notRestored;
@@ -275,6 +306,7 @@ void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
         removeTemporary(temporaryPath);
         throw new IOException("The KX40 console could not write " + shown + ": " + done.message);
     }
+    const TemporaryLock inUse(temporaryPath);
     struct stat info;
     if (::lstat(QFile::encodeName(temporaryPath).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         removeTemporary(temporaryPath);

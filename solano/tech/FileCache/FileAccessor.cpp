@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <functional>
 #include <vector>
 
 namespace FILECACHE {
@@ -425,7 +426,18 @@ bool processEnded(pid_t process)
 
 uint32_t removeAbandonedParts(const char* folder, bool (*accepts)(const std::string& target))
 {
-    if (folder == nullptr || accepts == nullptr)
+    if (accepts == nullptr)
+        return 0;
+    return removeAbandonedFiles(folder, [accepts](const std::string& name) -> pid_t {
+        std::string target;
+        const pid_t owner = partOwner(name, &target);
+        return owner != 0 && accepts(target) ? owner : 0;
+    });
+}
+
+uint32_t removeAbandonedFiles(const char* folder, const std::function<pid_t(const std::string& name)>& ownerOf)
+{
+    if (folder == nullptr || !ownerOf)
         return 0;
     const int at = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (at < 0)
@@ -442,9 +454,8 @@ uint32_t removeAbandonedParts(const char* folder, bool (*accepts)(const std::str
     }
     uint32_t removed = 0;
     for (const std::string& name : names) {
-        std::string target;
-        const pid_t owner = partOwner(name, &target);
-        if (owner == 0 || owner == ::getpid() || !accepts(target) || !processEnded(owner))
+        const pid_t owner = ownerOf(name);
+        if (owner <= 0 || owner == ::getpid() || !processEnded(owner))
             continue;
         const int file = ::openat(at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0)

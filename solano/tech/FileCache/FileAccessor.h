@@ -4,7 +4,10 @@
 // under a destination folder.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "FileCacheResult.h"
@@ -86,6 +89,11 @@ Result removeEntryInside(const char* root, const char* folder, const char* name,
 // answers true for, whose process no longer runs and whose lock is free.
 // Follows no link. Answers how many files went.
 uint32_t removeAbandonedParts(const char* folder, bool (*accepts)(const std::string& target));
+
+// Removes from the folder the plain files of this user that `ownerOf` names
+// a process for (0: not such a file), when that process no longer runs and
+// no one holds the file's lock. Follows no link. Answers how many files went.
+uint32_t removeAbandonedFiles(const char* folder, const std::function<pid_t(const std::string& name)>& ownerOf);
 
 // A file written under a temporary name beside its target and moved over the
 // target only by commit(); destroying it uncommitted removes the temporary
