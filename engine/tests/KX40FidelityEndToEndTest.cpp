@@ -30,6 +30,7 @@
 #include "TQShowIO.h"
 #include "utilities/Exceptions.h"
 #include "support/EndToEnd.h"
+#include "support/FullShow.h"
 #include "support/KX40ConsoleProcess.h"
 
 namespace {
@@ -60,18 +61,6 @@ std::vector<uint8_t> PlainJn8sShow() {
     return model_files::Encode(*m);
 }
 
-// A model throws on a value or entry it does not take; says whether it took it.
-template <class F>
-bool Took(F&& f) {
-    try {
-        f();
-        return true;
-    } catch (ConverterException* raw) {
-        delete raw;
-        return false;
-    }
-}
-
 // The TQ current memory title the loss show carries.
 constexpr char kCurrentTitle[] = "CurrentSentinel1";
 
@@ -90,7 +79,7 @@ std::vector<uint8_t> TQLossShow() {
         for (int entry = m->GetLibraryMin(library) + m->GetLibraryPreset(category);
              entry <= m->GetLibraryMax(library); ++entry)
             if (!m->LibraryIsReadOnly(library, entry) &&
-                Took([&] { m->StoreCurrentLibraryMemory(id, category, entry, 0); })) {
+                Try([&] { m->StoreCurrentLibraryMemory(id, category, entry, 0); })) {
                 m->SetTitle("Entry", category, entry);
                 break;
             }
