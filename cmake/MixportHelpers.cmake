@@ -87,7 +87,34 @@ if(MIXPORT_FUZZ)
   endif()
   set(MIXPORT_SANITIZE address)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL mixport_uncover_test_code)
 endif()
+
+# Coverage instrumentation serves libFuzzer alone. The code of the tests
+# (mixport_add_gtest) and of their support libraries (every target of a tests
+# folder but the fuzz targets) compiles without it: it only costs compile time
+# there.
+function(mixport_uncover_test_code)
+  get_property(fuzzers GLOBAL PROPERTY MIXPORT_FUZZERS)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+    if(NOT "/${rel}/" MATCHES "/tests/")
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(t IN LISTS targets)
+      get_target_property(type ${t} TYPE)
+      if(type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY)$"
+         AND NOT t IN_LIST fuzzers)
+        target_compile_options(${t} PRIVATE -fno-sanitize=fuzzer-no-link)
+      endif()
+    endforeach()
+  endwhile()
+endfunction()
 
 # The tests run under AddressSanitizer and UndefinedBehaviorSanitizer;
 # undefined behaviour is not recovered from, so any report fails its test.
@@ -118,6 +145,9 @@ function(mixport_add_gtest name)
   # libraries it calls, and the sanitizers check unoptimized code as fully.
   if(MIXPORT_SANITIZE STREQUAL "address")
     target_compile_options(${name} PRIVATE -O0)
+  endif()
+  if(MIXPORT_FUZZ)
+    target_compile_options(${name} PRIVATE -fno-sanitize=fuzzer-no-link)
   endif()
   set(labels ${T_LABELS})
   if(T_TSAN)
@@ -166,6 +196,7 @@ function(mixport_add_fuzzer name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS fuzz)
   add_dependencies(fuzzers ${name})
+  set_property(GLOBAL APPEND PROPERTY MIXPORT_FUZZERS ${name})
 endfunction()
 
 # mixport_check_generated(<test> <generator> <committed file> [LABELS ...])
