@@ -24,6 +24,7 @@
 #include "JN8S.h"
 #include "KX3B.h"
 #include "KX40.h"
+#include "OtherModelFile.h"
 #include "PairOptions.h"
 #include "PairRequest.h"
 #include "SourceFile.h"
@@ -246,7 +247,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
     CheckRequestFiles(sourcePath);
 
     if (isKX40(sourceModel.get()))
-        sourceModel->LoadData(sourcePath);
+        LoadKX40Source(sourceModel.get(), sourcePath);
     else
         ReadSource(sourceModel.get(), sourcePath);
     takeModelNotes(sourceModel.get(), "Reading " + latin1(QFileInfo(sourcePath).fileName()));
@@ -301,6 +302,20 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
         }
     }
     reporter = nullptr;
+}
+
+void Converter::LoadKX40Source(IMixer* source, const QString& path) {
+    try {
+        source->LoadData(path);
+    } catch (DecodeException* raw) {
+        std::unique_ptr<DecodeException> refusal(raw);
+        // The file of another model under a KX40 name is told for what it is.
+        if (const std::optional<OtherModelFile> other = otherModelFile(path, source->GetMixerId()))
+            throw new DecodeException(latin1(QFileInfo(path).fileName()) + " is not a KX40 show file: this is a " +
+                                          other->modelId + " show; open it as ." + other->type,
+                                      refusal->mixer());
+        throw refusal.release();
+    }
 }
 
 void Converter::ReadSource(IMixer* source, const QString& path) {

@@ -116,6 +116,8 @@ private:
 
     // Reading and writing files.
     void CheckRequestFiles(const QString& sourcePath);
+    // The model's LoadData, refusing a file of another model by its name.
+    void LoadKX40Source(IMixer* source, const QString& path);
     void ReadSource(IMixer* source, const QString& path);
     // What a read pass does with each record of the file.
     enum class ReadPass { Add, Cache, Restore };
