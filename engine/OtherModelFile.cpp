@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <QFile>
@@ -23,7 +24,7 @@ namespace {
 constexpr const char* kDecodedTypes[] = {"KX3", "JN8", "D5A", "TQF"};
 
 // The whole file, or nothing when it is no plain file of a size a console
-// file can have, or cannot be read.
+// file can have, does not begin as a console file, or cannot be read.
 std::optional<std::vector<char>> readWhole(const QString& path) {
     struct Handle {
         int fd;
@@ -38,14 +39,25 @@ std::optional<std::vector<char>> readWhole(const QString& path) {
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size <= 0 || info.st_size > kLargestSourceFile)
         return std::nullopt;
-    std::vector<char> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (got <= 0)
-            return std::nullopt;
-        done += static_cast<std::size_t>(got);
-    }
+    const auto size = static_cast<std::size_t>(info.st_size);
+    std::vector<char> bytes;
+    auto readUpTo = [&](std::size_t end) {
+        std::size_t done = bytes.size();
+        bytes.resize(end);
+        while (done < end) {
+            const ssize_t got = ::read(fd, bytes.data() + done, end - done);
+            if (got <= 0)
+                return false;
+            done += static_cast<std::size_t>(got);
+        }
+        return true;
+    };
+    // A file that does not begin as a model's container is no model's file:
+    // the rest of it is not read.
+    const std::size_t header = std::min(size, kContainerHeaderSize);
+    if (!readUpTo(header) || !containerHeaderProblem(bytes.data(), header, info.st_size).empty() ||
+        !readUpTo(size))
+        return std::nullopt;
     return bytes;
 }
 
@@ -68,8 +80,7 @@ bool takenBy(const char* type, const std::vector<char>& bytes) {
 
 std::optional<OtherModelFile> otherModelFile(const QString& path, const std::string& except) {
     const std::optional<std::vector<char>> bytes = readWhole(path);
-    // A file that does not begin as a model's container is no model's file.
-    if (!bytes || !containerHeaderProblem(bytes->data(), bytes->size(), std::int64_t(bytes->size())).empty())
+    if (!bytes)
         return std::nullopt;
     std::optional<OtherModelFile> found;
     for (const char* type : kDecodedTypes) {
