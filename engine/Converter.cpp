@@ -1,7 +1,9 @@
 #include "Converter.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,7 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDataStream>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include "JN8S.h"
 #include "KX3B.h"
 #include "KX40.h"
+#include "OtherModelFile.h"
 #include "PairOptions.h"
 #include "PairRequest.h"
 #include "SourceFile.h"
@@ -30,6 +32,7 @@
 #include "Trace.h"
 #include "mixport/IModelNotes.h"
 #include "utilities/Exceptions.h"
+#include "utilities/FileWrites.h"
 
 using namespace engine;
 
@@ -244,7 +247,7 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
     CheckRequestFiles(sourcePath);
 
     if (isKX40(sourceModel.get()))
-        sourceModel->LoadData(sourcePath);
+        LoadKX40Source(sourceModel.get(), sourcePath);
     else
         ReadSource(sourceModel.get(), sourcePath);
     takeModelNotes(sourceModel.get(), "Reading " + latin1(QFileInfo(sourcePath).fileName()));
@@ -299,6 +302,20 @@ void Converter::Convert(IConversionDescription* request, IStatusReporter* status
         }
     }
     reporter = nullptr;
+}
+
+void Converter::LoadKX40Source(IMixer* source, const QString& path) {
+    try {
+        source->LoadData(path);
+    } catch (DecodeException* raw) {
+        std::unique_ptr<DecodeException> refusal(raw);
+        // The file of another model under a KX40 name is told for what it is.
+        if (const std::optional<OtherModelFile> other = otherModelFile(path, source->GetMixerId()))
+            throw new DecodeException(latin1(QFileInfo(path).fileName()) + " is not a KX40 show file: this is a " +
+                                          other->modelId + " show; open it as ." + other->type,
+                                      refusal->mixer());
+        throw refusal.release();
+    }
 }
 
 void Converter::ReadSource(IMixer* source, const QString& path) {
@@ -435,16 +452,76 @@ void Converter::ReadSourceRecords(IMixer* model, std::span<const char> data, int
     }
 }
 
+namespace {
+
+// Hands the encoder's pieces to the file being written, keeping the system's
+// reason when a write fails.
+class TargetWriter final : public IDataEncoder::PieceWriter {
+public:
+    explicit TargetWriter(int fd) : fd_(fd) {}
+    bool Write(const void* data, int size) override {
+        if (size < 0)
+            return false;
+        const char* bytes = static_cast<const char*>(data);
+        std::size_t left = static_cast<std::size_t>(size);
+        while (left > 0) {
+            const ssize_t put = filewrites::write(fd_, bytes, left);
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                error_ = put < 0 ? errno : EIO;
+                return false;
+            }
+            bytes += put;
+            left -= static_cast<std::size_t>(put);
+        }
+        return true;
+    }
+    // A disk or quota that fills only when the data is flushed says so here.
+    bool Sync() {
+        if (::fsync(fd_) == 0 || errno == EINVAL)
+            return true;
+        error_ = errno;
+        return false;
+    }
+    int error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+};
+
+// "Unable to write file PATH: " and why, where a full disk or quota is the
+// reason; empty otherwise.
+std::string fullTargetWords(const QString& path, int error) {
+    const auto full = filewrites::fullFor(error);
+    if (!full)
+        return {};
+    return "Unable to write file " + latin1(path) + ": " +
+           filewrites::fullWords(*full, latin1(QFileInfo(path).absolutePath()));
+}
+
+}  // namespace
+
 // The file is written beside the target and moved into place only when every
 // byte was written, so a failed or cancelled run leaves an existing target as
 // it was and no partial file.
 void Converter::WriteTarget(IMixer* target, const QString& path) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly) || file.handle() < 0)
         throw new IOException("Unable to open file for write" + latin1(path));
-    QDataStream stream(&file);
-    SaveData(target, stream);
-    if (stream.status() != QDataStream::Ok || !file.commit())
+    TargetWriter writer(file.handle());
+    if (!SaveData(target, writer)) {
+        const std::string full = fullTargetWords(path, writer.error());
+        throw new IOException(full.empty() ? std::string("Unable to write the converted file") : full);
+    }
+    if (!writer.Sync()) {
+        const std::string full = fullTargetWords(path, writer.error());
+        throw new IOException(full.empty() ? "Unable to write file " + latin1(path) + ": " +
+                                                 std::strerror(writer.error())
+                                           : full);
+    }
+    if (!file.commit())
         throw new IOException("Unable to write file " + latin1(path) + ": " + latin1(file.errorString()));
 }
 
@@ -468,7 +545,7 @@ void Converter::AddCurrentCopy(IMixer* target, IDataEncoder* encoder, int librar
     qCDebug(engineTrace, ">>>>>Library Index = %d, size = %d", libraryIndex, size);
 }
 
-void Converter::SaveData(IMixer* target, QDataStream& stream) {
+bool Converter::SaveData(IMixer* target, IDataEncoder::PieceWriter& writer) {
     const std::string id = target->GetMixerId();
     EncoderPtr encoder(target->CreateEncoder());
     if (!encoder)
@@ -540,22 +617,13 @@ void Converter::SaveData(IMixer* target, QDataStream& stream) {
     }
 
     // The encoder hands the file over as it lays it out, a piece at a time.
-    class StreamWriter final : public IDataEncoder::PieceWriter {
-    public:
-        explicit StreamWriter(QDataStream& stream) : stream_(stream) {}
-        bool Write(const void* data, int size) override {
-            return stream_.writeRawData(static_cast<const char*>(data), size) == size;
-        }
-
-    private:
-        QDataStream& stream_;
-    } writer(stream);
     switch (encoder->WriteFinished(writer)) {
     case IDataEncoder::WriteResult::Written:
         break;
     case IDataEncoder::WriteResult::NotEncoded:
         throw new EncodeException("The file could not be encoded", id);
     case IDataEncoder::WriteResult::WriterFailed:
-        throw new IOException("Unable to write the converted file");
+        return false;
     }
+    return true;
 }

@@ -12,6 +12,7 @@
 #include "ConverterExport.h"
 #include "Losses.h"
 #include "mixport/IConverter.h"
+#include "mixport/IDataCodec.h"
 #include "mixport/IMixer.h"
 
 class QDataStream;
@@ -115,6 +116,8 @@ private:
 
     // Reading and writing files.
     void CheckRequestFiles(const QString& sourcePath);
+    // The model's LoadData, refusing a file of another model by its name.
+    void LoadKX40Source(IMixer* source, const QString& path);
     void ReadSource(IMixer* source, const QString& path);
     // What a read pass does with each record of the file.
     enum class ReadPass { Add, Cache, Restore };
@@ -123,7 +126,9 @@ private:
     // model took it; the Cache pass hands on only records taken.
     void ReadSourceRecords(IMixer* model, std::span<const char> data, int libraryIndex, ReadPass pass,
                            std::vector<char>& taken);
-    void SaveData(IMixer* target, QDataStream& stream);
+    // Writes the target's file to the writer: false when the writer refused
+    // a piece.
+    bool SaveData(IMixer* target, IDataEncoder::PieceWriter& writer);
     void WriteTarget(IMixer* target, const QString& path);
     void AddCurrentCopy(IMixer* target, IDataEncoder* encoder, int libraryIndex);
 

@@ -4,6 +4,8 @@
 //   left-out TEXT for each thing not carried over, then refused VALUES RECORDS.
 // Exit status: 0 done, 1 error, 2 usage error, 3 cancelled. SIGTERM, SIGINT
 // and SIGHUP cancel the run.
+// With --write-error ENOSPC or EDQUOT every write into a file directly inside
+// a target's folder fails with that error, as on a full disk or quota.
 // With MIXPORT_TRACE=1 the conversion trace goes to standard error.
 // With MIXPORT_TIMING=1 every event line is written "at MS KIB LINE" instead
 // (the system's monotonic clock in milliseconds, which a parent process can
@@ -12,12 +14,16 @@
 // lines once the conversion returned and once the program's application
 // object, and the console software with it, has ended.
 
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -29,6 +35,7 @@
 #include "support/DriverRun.h"
 #include "support/Request.h"
 #include "support/SignalCancel.h"
+#include "utilities/FileWrites.h"
 
 using testing_support::Reporter;
 using testing_support::Request;
@@ -41,10 +48,12 @@ int usage(const char* problem) {
                  "convert_driver: %s\n"
                  "usage: convert_driver --source PATH --target PATH [--target PATH ...] [--from N] [--to N]\n"
                  "                      [--option \"KEY=0|1\" ...] [--cancel-at \"STATUS TEXT\"]\n"
+                 "                      [--write-error ENOSPC|EDQUOT]\n"
                  "an option of the conversion that is not given takes the value the window starts it with\n"
                  "exit status: 0 done, 1 error, 2 usage error, 3 cancelled (no file written for the\n"
                  "             target being converted nor any after it)\n"
                  "SIGTERM, SIGINT and SIGHUP cancel the run as --cancel-at does\n"
+                 "--write-error fails every write into a file in a target's folder with that error\n"
                  "MIXPORT_TRACE=1 writes the conversion trace to standard error\n",
                  problem);
     return kDriverUsage;
@@ -99,6 +108,28 @@ void lineStart() {
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
     std::printf("at %.1f %ld ", ms, highWaterKiB());
+}
+
+// The folders whose files --write-error fails, and the error.
+std::vector<std::string> g_fullFolders;
+int g_writeError = 0;
+
+ssize_t failInFullFolders(int fd, const void* data, std::size_t count) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    if (length > 0) {
+        const std::string file(path, static_cast<std::size_t>(length));
+        const std::string::size_type slash = file.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string() : file.substr(0, slash);
+        for (const std::string& full : g_fullFolders)
+            if (folder == full) {
+                errno = g_writeError;
+                return -1;
+            }
+    }
+    return ::write(fd, data, count);
 }
 
 int drive(int argc, char** argv);
@@ -157,6 +188,13 @@ int drive(int argc, char** argv) {
             options.emplace_back(option.left(equals), flag.toInt());
         } else if (std::strcmp(arg, "--cancel-at") == 0) {
             cancelAt = value;
+        } else if (std::strcmp(arg, "--write-error") == 0) {
+            if (std::strcmp(value, "ENOSPC") == 0)
+                g_writeError = ENOSPC;
+            else if (std::strcmp(value, "EDQUOT") == 0)
+                g_writeError = EDQUOT;
+            else
+                return usage("--write-error needs ENOSPC or EDQUOT");
         } else {
             return usage((std::string("unknown argument ") + arg).c_str());
         }
@@ -173,6 +211,12 @@ int drive(int argc, char** argv) {
             std::fprintf(stderr, "options of this conversion:\n%s", offeredOptions(source, targets).c_str());
             return status;
         }
+
+    if (g_writeError != 0) {
+        for (const QString& target : targets)
+            g_fullFolders.push_back(QFileInfo(QFileInfo(target).absolutePath()).canonicalFilePath().toStdString());
+        filewrites::setWriteCall(failInFullFolders);
+    }
 
     Request request(source, targets, from, to);
     for (const auto& [key, flag] : options)

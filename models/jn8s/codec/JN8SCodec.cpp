@@ -29,6 +29,9 @@ bool DataDecoder::Start(const void* data, int size) {
         throw new DecodeException(std::string("Start returned false: ") +
                                       (data && size > 0 ? decoder_.ErrorText() : std::string("the file holds no data")),
                                   format_.modelId);
+    ownName_ = format_.rootName.size() < sizeof name &&
+               std::memcmp(name, format_.rootName.data(), format_.rootName.size()) == 0 &&
+               name[format_.rootName.size()] == '\0';
     if (format_.requireMark && std::memcmp(name, format_.rootName.data(), format_.rootName.size()) != 0)
         throw new DecodeException("This " + format_.modelId +
                                       " file was not written by this program; its layouts are not known",

@@ -5,6 +5,7 @@
 #include "SmtDataDecoder.h"
 #include "SmtDataEncoder.h"
 #include "mixport/IDataCodec.h"
+#include "mixport/IFileSignature.h"
 
 class IMixer;
 
@@ -30,16 +31,19 @@ const FileFormat& JN8SFileFormat();
 // unsupported version"); a damaged or foreign file throws DecodeException,
 // from Start or from the Next that meets the damage, so no part of a broken
 // file passes as the whole of it.
-class DataDecoder : public IDataDecoder {
+class DataDecoder : public IDataDecoder, public IFileSignature {
 public:
     explicit DataDecoder(const FileFormat& format);
     bool Start(const void* data, int size) override;
     const void* Next(std::uint16_t* category, std::int16_t* libraryIndex, int* size) override;
     void Destroy() override;
+    // Whether the root was written under the format's root name.
+    bool StartedOnOwnSignature() const override { return ownName_; }
 
 private:
     const FileFormat& format_;
     vega::CSmtDataDecoder decoder_;
+    bool ownName_ = false;
 };
 
 // Writes a file of the format: scenes as category 16, library entries under

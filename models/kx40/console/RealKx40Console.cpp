@@ -306,6 +306,8 @@ ConsoleResult RealKx40Console::waitFinished(WaitProcessing kind)
         result = platform->getLastLoadResult();
     else if (kind == WaitProcessing::Save)
         result = platform->getLastSaveResult();
+    if (kind == WaitProcessing::Save && result == MMSFUNC::kShowFileDiskFull)
+        return failedWith(ConsoleStatus::DiskFull, result, "the console's save found the disk full");
     if (isFailure(result))
         return failedWith(ConsoleStatus::Failed, result, std::string("the console's ") + name + " failed");
     return ConsoleResult::success();

@@ -24,6 +24,7 @@
 #include "Kx40ModelLog.h"
 #include "Kx40Parameters.h"
 #include "utilities/Exceptions.h"
+#include "utilities/FileWrites.h"
 
 Q_LOGGING_CATEGORY(kx40ModelLog, "mixport.model.kx40", QtFatalMsg)
 
@@ -300,6 +301,13 @@ void KX40Mixer::SaveData(const QString& folder, const QString& fileName) {
         throw new IOException("The KX40 console could not write " + shown + ": " + sent.message);
     }
     const Kx40::ConsoleResult done = console_.waitFinished(Kx40::WaitProcessing::Save);
+    if (done.status == Kx40::ConsoleStatus::DiskFull) {
+        // The console's file layer does not tell a full disk from a used-up
+        // quota.
+        removeTemporary(temporaryPath);
+        throw new IOException("The KX40 console could not write " + shown + ": " +
+                              filewrites::fullWords(filewrites::Full::DiskOrQuota, utf8(absoluteFolder)));
+    }
     if (!done.ok()) {
         // A console that stalled may still finish the temporary file later;
         // it never reaches the target's name.

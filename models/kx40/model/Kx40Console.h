@@ -32,6 +32,7 @@ enum class ConsoleStatus {
     Failed,      // the console started the request and reports that it failed
     Stalled,     // the console stopped moving before it reported the end of a request
     NotFound,    // the address, scene, library or item does not exist
+    DiskFull,    // a file could not be written: the disk, or the user's quota on it, was full
 };
 
 struct ConsoleResult {

@@ -176,7 +176,7 @@ uint32_t mapContainerFailure(uint32_t code)
     case 5: return 0x80000003u;
     case 6: return 0x8000000Au;
     case 7: return 0x8000000Fu;
-    case 9: return 0x80000012u;
+    case 9: return kShowFileDiskFull;
     case 10: return 0x80000013u;
     default: return 0x80000000u;
     }

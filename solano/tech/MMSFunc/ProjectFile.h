@@ -146,6 +146,10 @@ private:
 // Maps a container failure to the show file's codes.
 uint32_t mapContainerFailure(uint32_t code);
 
+// The show file's code for a file its container could not write because
+// the disk (or the user's quota on it) was full.
+inline constexpr uint32_t kShowFileDiskFull = 0x80000012u;
+
 // True for the item keys a show file stores its files under: the five fixed
 // items, the folders of the user library kinds and any item registered.
 bool isShowFileItemKey(const std::string& key);

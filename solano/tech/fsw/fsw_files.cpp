@@ -1,6 +1,7 @@
 // File layer: errors, paths, files, attributes and times on POSIX.
 #include "fsw.h"
 #include "fsw_internal.h"
+#include "utilities/FileWrites.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -396,7 +397,7 @@ uint32_t fsw_write(const void* buffer, uint32_t* count, uint32_t n, int32_t* han
         return FSW_E_ARGUMENT;
     uint32_t done = 0;
     while (done < n) {
-        const ssize_t put = ::write(*handle, static_cast<const char*>(buffer) + done, n - done);
+        const ssize_t put = filewrites::write(*handle, static_cast<const char*>(buffer) + done, n - done);
         if (put < 0) {
             if (errno == EINTR)
                 continue;
