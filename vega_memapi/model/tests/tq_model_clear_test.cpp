@@ -194,6 +194,8 @@ TEST_F(TqClearPatch, PatchRunsAreTheRunsOfBytesAClearChanged)
     std::vector<std::pair<size_t, size_t>> expected;
     for (const Run& run : changed) expected.push_back({run.offset, run.bytes});
     EXPECT_EQ(runs, expected);
+    // Told apart, every changed byte counted, the last one far past the first.
+    EXPECT_EQ(memory.DescribeDifferences(before, after), "area 0x80000000: 202 bytes from offset 0\n");
 }
 
 }  // namespace
