@@ -1,5 +1,7 @@
 #include "TQKX40LibraryRun.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QTemporaryDir>
 
