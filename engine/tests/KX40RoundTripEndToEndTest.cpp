@@ -21,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Converter.h"
@@ -279,11 +280,22 @@ const Reason kNamed[] = {
     {"^kSceneStereoEQ/kBypass[14]$", "KX40 has no bypass of a stereo EQ band that holds the HPF or LPF"},
 };
 
+// A table's rows with their patterns compiled.
+using Compiled = std::vector<std::pair<std::regex, const char*>>;
+
 template <std::size_t N>
-const char* Matching(const Reason (&rows)[N], const std::string& label) {
+Compiled Compile(const Reason (&rows)[N]) {
+    Compiled compiled;
     for (const Reason& row : rows)
-        if (std::regex_search(label, std::regex(row.pattern)))
-            return row.text;
+        compiled.emplace_back(std::regex(row.pattern), row.text);
+    return compiled;
+}
+
+// The text of the first row whose pattern matches the label.
+const char* Matching(const Compiled& rows, const std::string& label) {
+    for (const auto& [pattern, text] : rows)
+        if (std::regex_search(label, pattern))
+            return text;
     return nullptr;
 }
 
@@ -395,10 +407,11 @@ TEST_F(KX40RoundTripEndToEndTest, EveryTqValueWithAKX40PlaceComesBackOrIsNamed) 
         sent.push_back(ReadBack(TQ::create(), Path("show.TQF"), scene));
         came.push_back(ReadBack(TQ::create(), Path("back.TQF"), scene));
     }
+    const Compiled notHeldRows = Compile(kNotHeld), namedRows = Compile(kNamed);
     for (const std::string& label : converted) {
         SCOPED_TRACE(label);
-        const char* notHeld = Matching(kNotHeld, label);
-        const char* named = Matching(kNamed, label);
+        const char* notHeld = Matching(notHeldRows, label);
+        const char* named = Matching(namedRows, label);
         if (named)
             EXPECT_NE(there.output.find("\nleft-out " + std::string(named) + ": "), std::string::npos)
                 << there.output;
