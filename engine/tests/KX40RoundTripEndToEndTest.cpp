@@ -324,12 +324,18 @@ std::vector<uint8_t> TQShow(const std::vector<std::string>& labels, Given& given
         std::smatch match;
     };
     std::vector<Planned> plan;
-    std::vector<std::regex> patterns;
-    for (const Fill& fill : kFills)
+    // The first fill that matches is found by its pattern without groups;
+    // only that one is matched again for the groups its value reads.
+    std::vector<std::regex> patterns, finders;
+    for (const Fill& fill : kFills) {
         patterns.emplace_back(fill.pattern);
+        finders.emplace_back(fill.pattern, std::regex::ECMAScript | std::regex::nosubs);
+    }
     for (const std::string& label : labels)
         for (std::size_t f = 0; f < patterns.size(); ++f)
-            if (Planned p{&label, &kFills[f], {}}; std::regex_search(label, p.match, patterns[f])) {
+            if (std::regex_search(label, finders[f])) {
+                Planned p{&label, &kFills[f], {}};
+                EXPECT_TRUE(std::regex_search(label, p.match, patterns[f])) << label;
                 plan.push_back(std::move(p));
                 break;
             }
