@@ -210,6 +210,21 @@ fs::path kx40InitialData()
     return fs::path(DEVCTRL_KX40_DATA) / "initial" / "initialLoadData.KX40ALL";
 }
 
+std::string fileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0)
+        return {};
+    std::string bytes(size_t(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        return {};
+    return bytes;
+}
+
 std::vector<std::string> expectedMemoryPaths()
 {
     static const char* const kConsole[] = {

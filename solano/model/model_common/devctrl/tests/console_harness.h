@@ -125,4 +125,8 @@ struct EditedDescriptors {
 };
 fs::path kx40InitialData();
 
+// A file's bytes, read at once (empty when it cannot be read): the tests
+// compare whole working folders, and byte-wise reading in test code is slow.
+std::string fileBytes(const fs::path& file);
+
 } // namespace devctrl_test
