@@ -11,8 +11,6 @@
 
 using namespace devctrl_test;
 
-namespace {
-
 // Both cases look at one booted console: a boot is most of their work, and
 // neither changes what the other reads. The console ends with the suite.
 class ConsoleBoot : public ::testing::Test {
@@ -36,8 +34,6 @@ protected:
 
 ConsoleHarness* ConsoleBoot::console_ = nullptr;
 bool ConsoleBoot::booted_ = false;
-
-} // namespace
 
 TEST_F(ConsoleBoot, PublishesEveryMemoryAndReportsTheSceneListReady)
 {
