@@ -287,7 +287,16 @@ TEST(ConsoleFile, EveryDamagedSceneIsNamedWhereverTheLoadFindsIt)
     uint32_t scenesStored = 0;
     std::map<std::string, uint32_t> sceneOfFile;
     std::string firstFile, newestFile;
-    std::vector<fs::path> shows;
+    // The saved shows wait in the temporary folder for their loads; they go
+    // with the test, also when it stops early.
+    struct Shows : std::vector<fs::path> {
+        ~Shows()
+        {
+            std::error_code ignored;
+            for (const fs::path& show : *this)
+                fs::remove(show, ignored);
+        }
+    } shows;
     {
         ConsoleHarness first("walk-save");
         ASSERT_TRUE(first.boot());
@@ -340,7 +349,6 @@ TEST(ConsoleFile, EveryDamagedSceneIsNamedWhereverTheLoadFindsIt)
         ConsoleHarness second(std::string("walk-load-") + std::to_string(&c - cases));
         ASSERT_TRUE(second.boot());
         fs::copy_file(show, second.showFolder() / "mixed.KX40ALL");
-        fs::remove(show);
         eventBuf_reset();
         ASSERT_EQ(second.loadFile(second.showFolder(), "mixed.KX40ALL"), 0u) << ConsoleHarness::log();
         const std::string log = ConsoleHarness::log();
