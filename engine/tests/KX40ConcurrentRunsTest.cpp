@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "Converter.h"
@@ -96,7 +97,7 @@ struct Item {
     bool operator==(const Item& o) const { return name == o.name && info == o.info && data == o.data; }
 };
 
-std::string Inflated(const std::string& bytes) {
+std::string Inflated(std::string bytes) {
     if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0x78)
         return bytes;
     z_stream z{};
@@ -147,13 +148,13 @@ void AddItems(FILECACHE::MBDF& container, const std::string& path, std::vector<I
                 AddItems(packed, item.name + " > ", items);
                 continue;
             }
-            item.data = contents.bytes;
+            item.data = std::move(contents.bytes);
         } else if (const uint8_t* data = block->getData()) {
             item.data = Inflated(std::string(reinterpret_cast<const char*>(data), block->getDataLength()));
         }
         if (const uint8_t* info = block->getInfo())
             item.info.assign(reinterpret_cast<const char*>(info), block->getInfoLength());
-        items.push_back(item);
+        items.push_back(std::move(item));
     }
 }
 

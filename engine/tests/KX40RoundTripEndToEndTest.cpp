@@ -21,6 +21,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Converter.h"
@@ -279,11 +280,22 @@ const Reason kNamed[] = {
     {"^kSceneStereoEQ/kBypass[14]$", "KX40 has no bypass of a stereo EQ band that holds the HPF or LPF"},
 };
 
+// A table's rows with their patterns compiled.
+using Compiled = std::vector<std::pair<std::regex, const char*>>;
+
 template <std::size_t N>
-const char* Matching(const Reason (&rows)[N], const std::string& label) {
+Compiled Compile(const Reason (&rows)[N]) {
+    Compiled compiled;
     for (const Reason& row : rows)
-        if (std::regex_search(label, std::regex(row.pattern)))
-            return row.text;
+        compiled.emplace_back(std::regex(row.pattern), row.text);
+    return compiled;
+}
+
+// The text of the first row whose pattern matches the label.
+const char* Matching(const Compiled& rows, const std::string& label) {
+    for (const auto& [pattern, text] : rows)
+        if (std::regex_search(label, pattern))
+            return text;
     return nullptr;
 }
 
@@ -312,12 +324,18 @@ std::vector<uint8_t> TQShow(const std::vector<std::string>& labels, Given& given
         std::smatch match;
     };
     std::vector<Planned> plan;
-    std::vector<std::regex> patterns;
-    for (const Fill& fill : kFills)
+    // The first fill that matches is found by its pattern without groups;
+    // only that one is matched again for the groups its value reads.
+    std::vector<std::regex> patterns, finders;
+    for (const Fill& fill : kFills) {
         patterns.emplace_back(fill.pattern);
+        finders.emplace_back(fill.pattern, std::regex::ECMAScript | std::regex::nosubs);
+    }
     for (const std::string& label : labels)
         for (std::size_t f = 0; f < patterns.size(); ++f)
-            if (Planned p{&label, &kFills[f], {}}; std::regex_search(label, p.match, patterns[f])) {
+            if (std::regex_search(label, finders[f])) {
+                Planned p{&label, &kFills[f], {}};
+                EXPECT_TRUE(std::regex_search(label, p.match, patterns[f])) << label;
                 plan.push_back(std::move(p));
                 break;
             }
@@ -395,10 +413,11 @@ TEST_F(KX40RoundTripEndToEndTest, EveryTqValueWithAKX40PlaceComesBackOrIsNamed) 
         sent.push_back(ReadBack(TQ::create(), Path("show.TQF"), scene));
         came.push_back(ReadBack(TQ::create(), Path("back.TQF"), scene));
     }
+    const Compiled notHeldRows = Compile(kNotHeld), namedRows = Compile(kNamed);
     for (const std::string& label : converted) {
         SCOPED_TRACE(label);
-        const char* notHeld = Matching(kNotHeld, label);
-        const char* named = Matching(kNamed, label);
+        const char* notHeld = Matching(notHeldRows, label);
+        const char* named = Matching(namedRows, label);
         if (named)
             EXPECT_NE(there.output.find("\nleft-out " + std::string(named) + ": "), std::string::npos)
                 << there.output;

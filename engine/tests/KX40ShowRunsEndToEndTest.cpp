@@ -139,15 +139,26 @@ item_digests::Listing Listing(const std::string& label, const std::vector<item_d
     return listing;
 }
 
+std::vector<std::string> Differences(const std::vector<item_digests::Item>& reference, const QString& actual) {
+    return item_digests::Compare(Listing("file", reference), Listing("file", Items(actual)));
+}
+
 std::vector<std::string> Differences(const QString& reference, const QString& actual) {
-    return item_digests::Compare(Listing("file", Items(reference)), Listing("file", Items(actual)));
+    return Differences(Items(reference), actual);
+}
+
+// The items of the first KX40 file, read once for the tests that compare
+// other files with it.
+const std::vector<item_digests::Item>& KX40Items() {
+    static const std::vector<item_digests::Item> items = Items(TheRuns().kx40);
+    return items;
 }
 
 TEST(KX40ShowRunsTest, TwoSavesOfOneShowHaveTheSameItems) {
     const Runs& runs = TheRuns();
     ExpectDone(runs.toKX40, runs.toKX40.refusedValues);
     ExpectDone(runs.toKX40Again, runs.toKX40Again.refusedValues);
-    const std::vector<item_digests::Item> items = Items(runs.kx40);
+    const std::vector<item_digests::Item>& items = KX40Items();
     // Every scene and library entry file is there, under a name that says
     // where the lists name it, not the name drawn when it was stored.
     const auto count = [&](const char* kind) {
@@ -160,7 +171,7 @@ TEST(KX40ShowRunsTest, TwoSavesOfOneShowHaveTheSameItems) {
     for (const item_digests::Item& i : items)
         EXPECT_TRUE(i.name.find(".pst") == std::string::npos || i.name.find("/entry") != std::string::npos)
             << i.name;
-    EXPECT_EQ(Differences(runs.kx40, runs.kx40Again), std::vector<std::string>{});
+    EXPECT_EQ(Differences(items, runs.kx40Again), std::vector<std::string>{});
 }
 
 // Writes `to` as `from` with the top block of its first scene file changed
@@ -199,8 +210,8 @@ TEST(KX40ShowRunsTest, AChangedItemIsNamedAndAFreshIdIsNot) {
     // Top block info: product (16 bytes), version, unique id (last 16).
     RewriteFirstScene(runs.kx40, freshId, [](std::vector<uint8_t>& info) { info[info.size() - 1] ^= 0x5A; });
     RewriteFirstScene(runs.kx40, otherProduct, [](std::vector<uint8_t>& info) { info[0] ^= 0x20; });
-    EXPECT_EQ(Differences(runs.kx40, freshId), std::vector<std::string>{});
-    const std::vector<std::string> differences = Differences(runs.kx40, otherProduct);
+    EXPECT_EQ(Differences(KX40Items(), freshId), std::vector<std::string>{});
+    const std::vector<std::string> differences = Differences(KX40Items(), otherProduct);
     ASSERT_EQ(differences.size(), 1u) << ::testing::PrintToString(differences);
     EXPECT_NE(differences[0].find(".dms top: differs"), std::string::npos) << differences[0];
 }

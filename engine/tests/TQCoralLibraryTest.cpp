@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "TQ.h"
+#include "TQKX40LibraryRun.h"
 #include "TQShowIO.h"
 #include "support/EndToEnd.h"
 #include "utilities/Exceptions.h"
@@ -53,26 +54,32 @@ std::string Title(const CoralEntry& e) { return "CORAL" + std::to_string(e.categ
 
 int FirstUserEntry(IMixer& m, const CoralEntry& e) { return m.GetLibraryPreset(e.category) + m.GetLibraryMin(e.library); }
 
+void StoreCoralEntries(IMixer& m) {
+    for (const CoralEntry& e : kEntries) {
+        const int number = FirstUserEntry(m, e);
+        m.ResetMixerMemory(nullptr);
+        m.PreLibraryConversionSetup();
+        SetTqCoralPluginName(m, e.slot, e.stored);
+        for (int i = 0; i < 3; ++i) {
+            Set(m, "kCoralEffect", Channel(e.slot), Sub(e.side, kParameters[i]), e.values[i]);
+            EXPECT_EQ(Get(m, "kCoralEffect", Channel(e.slot), Sub(e.side, kParameters[i])), e.values[i]) << e.stored;
+        }
+        m.StoreCurrentLibraryMemory("KX40", e.category, number, e.slot * 2 + e.side);
+        m.SetTitle(Title(e), e.category, number);
+        EXPECT_TRUE(m.LibraryHasValidData(e.library, number)) << e.stored;
+        m.PostLibraryConversionSetup();
+    }
+}
+
 std::vector<uint8_t> TQShowWithCoralEntries() {
     tq::testing::Model m(TQ::create());
-    for (const CoralEntry& e : kEntries) {
-        const int number = FirstUserEntry(*m, e);
-        m->ResetMixerMemory(nullptr);
-        m->PreLibraryConversionSetup();
-        SetTqCoralPluginName(*m, e.slot, e.stored);
-        for (int i = 0; i < 3; ++i) {
-            Set(*m, "kCoralEffect", Channel(e.slot), Sub(e.side, kParameters[i]), e.values[i]);
-            EXPECT_EQ(Get(*m, "kCoralEffect", Channel(e.slot), Sub(e.side, kParameters[i])), e.values[i]) << e.stored;
-        }
-        m->StoreCurrentLibraryMemory("KX40", e.category, number, e.slot * 2 + e.side);
-        m->SetTitle(Title(e), e.category, number);
-        EXPECT_TRUE(m->LibraryHasValidData(e.library, number)) << e.stored;
-        m->PostLibraryConversionSetup();
-    }
+    StoreCoralEntries(*m);
     m->ResetMixerMemory(nullptr);
     m->StoreCurrentSceneMemory(1);
     return tq::testing::EncodeShow(*m);
 }
+
+const TQKX40LibraryEntries kCoralEntries("coral", &StoreCoralEntries);
 
 // The entry of the category holding the title, or -1.
 int NumberOf(IMixer& m, const CoralEntry& e) {
@@ -134,17 +141,19 @@ TEST(TQCoralLibraryTest, AnEntryFromTheFileRecallsWithItsPlugin) {
     EXPECT_EQ(TqCoralPluginName(*fresh, 0), "");
 }
 
-class TQCoralLibraryThroughKX40Test : public KX40RunTest {};
+class TQCoralLibraryThroughKX40Test : public ::testing::Test {};
 
 // Through a KX40 and back, each entry comes back under its title and
 // recalls with its plug-in and its values; neither run names it as left out.
+// (The show also holds the entries of TQLibraryValuesThroughKX40Test, in
+// other libraries.)
 TEST_F(TQCoralLibraryThroughKX40Test, EachEntryComesBackWithItsPluginAndValues) {
-    WriteFile(Path("coral.TQF"), TQShowWithCoralEntries());
-    const DriverResult there = Convert(Path("coral.TQF"), {Path("coral.KX40ALL")});
+    const TQKX40LibraryRun& run = SharedTQKX40LibraryRun();
+    const DriverResult& there = run.there;
     ASSERT_EQ(there.exitCode, 0) << there.output;
-    const DriverResult back = Convert(Path("coral.KX40ALL"), {Path("back.TQF")});
+    const DriverResult& back = run.back;
     ASSERT_EQ(back.exitCode, 0) << back.output;
-    ModelPtr out = ReadBack(TQ::create(), Path("back.TQF"), 1);
+    ModelPtr out = ReadBack(TQ::create(), run.backFile, 1);
     for (const CoralEntry& e : kEntries) {
         EXPECT_FALSE(NamedAsLeftOut(there.output, e)) << Title(e) << " did not reach the KX40\n" << there.output;
         EXPECT_FALSE(NamedAsLeftOut(back.output, e)) << Title(e) << " did not come back from the KX40\n"

@@ -16,6 +16,7 @@
 #include "JN8S.h"
 #include "KX3B.h"
 #include "TQ.h"
+#include "TQKX40LibraryRun.h"
 #include "TQShowIO.h"
 #include "mixport/OptionKeys.h"
 #include "support/EndToEnd.h"
@@ -246,32 +247,34 @@ struct ValueEntry {
     std::string title;
 };
 
-std::vector<uint8_t> TQShowWithDistinctEntries(std::vector<ValueEntry>* stored) {
-    tq::testing::Model m(TQ::create());
+// The entries of every kind, stored one after the other into the model.
+void StoreDistinctEntries(IMixer& m, std::vector<ValueEntry>* stored) {
     tq::testing::Model fresh(TQ::create());
     for (const ValueKind& k : kValueKinds) {
-        const int first = m->GetLibraryPreset(k.category) + m->GetLibraryMin(k.library);
+        const int first = m.GetLibraryPreset(k.category) + m.GetLibraryMin(k.library);
         for (int i = 0; i < 3; ++i) {
             const int number = first + i;
             stored->push_back({&k, number, k.values[i], "V" + std::to_string(k.category) + "N" + std::to_string(number)});
             EXPECT_NE(Get(*fresh, k.label, k.channel), k.values[i]) << k.label << " is TQ's default";
-            m->ResetMixerMemory(nullptr);
-            m->PreLibraryConversionSetup();
+            m.ResetMixerMemory(nullptr);
+            m.PreLibraryConversionSetup();
             if (k.typeLabel) {
                 EXPECT_NE(Get(*fresh, k.typeLabel, k.channel), k.type) << k.typeLabel << " is TQ's default";
-                Set(*m, k.typeLabel, k.channel, k.type);
+                Set(m, k.typeLabel, k.channel, k.type);
             }
-            Set(*m, k.label, k.channel, k.values[i]);
-            EXPECT_EQ(Get(*m, k.label, k.channel), k.values[i]) << k.label << " is out of its range";
-            m->StoreCurrentLibraryMemory("KX40", k.category, number, k.kind);
-            m->SetTitle(stored->back().title, k.category, number);
-            EXPECT_TRUE(m->LibraryHasValidData(k.library, number)) << stored->back().title;
+            Set(m, k.label, k.channel, k.values[i]);
+            EXPECT_EQ(Get(m, k.label, k.channel), k.values[i]) << k.label << " is out of its range";
+            m.StoreCurrentLibraryMemory("KX40", k.category, number, k.kind);
+            m.SetTitle(stored->back().title, k.category, number);
+            EXPECT_TRUE(m.LibraryHasValidData(k.library, number)) << stored->back().title;
         }
     }
-    m->ResetMixerMemory(nullptr);
-    m->StoreCurrentSceneMemory(1);
-    return tq::testing::EncodeShow(*m);
 }
+
+// What the shared run through a KX40 stored of them.
+std::vector<ValueEntry> distinctEntries;
+const TQKX40LibraryEntries kDistinctEntries("distinct values",
+                                            [](IMixer& m) { StoreDistinctEntries(m, &distinctEntries); });
 
 // The entry number that holds the title in the model's library, or -1.
 int NumberOf(IMixer& m, const ValueEntry& e) {
@@ -290,19 +293,21 @@ int NumberOf(IMixer& m, const ValueEntry& e) {
     return -1;
 }
 
-class TQLibraryValuesThroughKX40Test : public KX40RunTest {};
+class TQLibraryValuesThroughKX40Test : public ::testing::Test {};
 
 // Through a KX40 and back, every entry that comes back holds its own value,
 // not the one of the entry read before it; one that does not come back is
-// named by one of the two runs.
+// named by one of the two runs. (The show also holds the Coral entries of
+// TQCoralLibraryThroughKX40Test, in other libraries.)
 TEST_F(TQLibraryValuesThroughKX40Test, EveryEntryComesBackWithItsOwnValues) {
-    std::vector<ValueEntry> entries;
-    WriteFile(Path("values.TQF"), TQShowWithDistinctEntries(&entries));
-    const DriverResult there = Convert(Path("values.TQF"), {Path("values.KX40ALL")});
+    const TQKX40LibraryRun& run = SharedTQKX40LibraryRun();
+    const std::vector<ValueEntry>& entries = distinctEntries;
+    ASSERT_FALSE(entries.empty());
+    const DriverResult& there = run.there;
     ASSERT_EQ(there.exitCode, 0) << there.output;
-    const DriverResult back = Convert(Path("values.KX40ALL"), {Path("back.TQF")});
+    const DriverResult& back = run.back;
     ASSERT_EQ(back.exitCode, 0) << back.output;
-    ModelPtr out = ReadBack(TQ::create(), Path("back.TQF"), 1);
+    ModelPtr out = ReadBack(TQ::create(), run.backFile, 1);
     int arrived = 0;
     for (const ValueEntry& e : entries) {
         const int number = NumberOf(*out, e);

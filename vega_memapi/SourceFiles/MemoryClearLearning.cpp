@@ -93,7 +93,7 @@ std::array<size_t, 8> CMixerMemory::LiveSizes() const
 void CMixerMemory::LearnClear(MemClearLearning& learning, const MemImage& before, const MemImage& after) const
 {
     const bool first = learning.clears == 0;
-    if (first) learning.first = after;
+    if (first) CopyImage(learning.first, after);
     LearnClearOf(
         learning, BufferSizes(before),
         [&](uint32_t buffer, size_t offset) { return BufferOf(before, buffer).data() + offset; },
@@ -279,8 +279,7 @@ MemPatch CMixerMemory::PatchFromLearning(const MemClearLearning& learning) const
     patch.bytes.reserve(patch.runs.empty() ? 0 : patch.runs.back().at + patch.runs.back().size);
     for (const MemPatch::Run& run : patch.runs) {
         const MemBytes& y = run.buffer < 7 ? learning.first.buffers[run.buffer] : learning.first.own;
-        patch.bytes.insert(patch.bytes.end(), y.begin() + ptrdiff_t(run.offset),
-                           y.begin() + ptrdiff_t(run.offset + run.size));
+        patch.bytes.insert(patch.bytes.end(), y.data() + run.offset, y.data() + run.offset + run.size);
     }
     // Pieces of whole cache lines of zeros, or of other bytes.
     constexpr size_t kLine = 64;

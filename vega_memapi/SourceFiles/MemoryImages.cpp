@@ -9,17 +9,37 @@
 
 #include "MixerMemoryDetail.h"
 
+template class std::vector<uint8_t, vega::LargeCopyAllocator<uint8_t>>;
+template class std::vector<uint8_t, vega::LargeCopyAllocator<uint8_t, 1>>;
+template class std::vector<uint64_t, vega::LargeCopyAllocator<uint64_t>>;
+
 namespace vega {
 
 using namespace mixer_detail;
+
+void mixer_detail::CopyBytes(MemBytes& to, const uint8_t* from, size_t bytes)
+{
+    if (to.size() != bytes)
+        to.assign(from, from + bytes);
+    else if (bytes)
+        std::memcpy(to.data(), from, bytes);
+}
+
+void mixer_detail::CopyImage(MemImage& to, const MemImage& from)
+{
+    if (&to == &from) return;
+    for (uint32_t b = 0; b < 7; ++b) CopyBytes(to.buffers[b], from.buffers[b].data(), from.buffers[b].size());
+    CopyBytes(to.own, from.own.data(), from.own.size());
+    to.words = from.words;
+}
 
 void CMixerMemory::CaptureImage(MemImage& image) const
 {
     for (uint32_t b = 0; b < 7; ++b) {
         const MemAreaSet::Buffer& buf = areas_.buffers[b];
-        image.buffers[b].assign(buf.data, buf.data + (buf.data ? buf.bytes : 0));
+        CopyBytes(image.buffers[b], buf.data, buf.data ? buf.bytes : 0);
     }
-    image.own.assign(ownAreas_.begin(), ownAreas_.end());
+    CopyBytes(image.own, ownAreas_.data(), ownAreas_.size());
     CaptureWords(image.words);
 }
 
@@ -77,9 +97,15 @@ std::string CMixerMemory::DescribeDifferences(const MemImage& a, const MemImage&
 {
     std::string out;
     auto compare = [&](const std::string& what, const uint8_t* x, const uint8_t* y, size_t bytes) {
+        // Most of two images is alike: stretches alike are passed over whole.
+        constexpr size_t kStretch = 4096;
         size_t count = 0, first = 0;
-        for (size_t i = 0; i < bytes; ++i)
-            if (x[i] != y[i] && count++ == 0) first = i;
+        for (size_t at = 0; at < bytes; at += kStretch) {
+            const size_t end = std::min(bytes, at + kStretch);
+            if (std::memcmp(x + at, y + at, end - at) == 0) continue;
+            for (size_t i = at; i < end; ++i)
+                if (x[i] != y[i] && count++ == 0) first = i;
+        }
         if (count)
             out += what + ": " + std::to_string(count) + " bytes from offset " + std::to_string(first) + "\n";
     };

@@ -210,6 +210,18 @@ using MappedBytes = std::vector<uint8_t, LargeCopyAllocator<uint8_t, 1>>;
 // One bit a byte of a buffer, the lowest bit of word 0 for byte 0.
 using MemBits = std::vector<uint64_t, LargeCopyAllocator<uint64_t>>;
 
+}  // namespace vega
+
+// The three vectors are built once, with the memory library (MemoryImages.cpp)
+// and its optimization: code built without it, as tests are, then copies and
+// frees an image's megabytes through the library's code, not element by
+// element through allocator calls of its own.
+extern template class std::vector<uint8_t, vega::LargeCopyAllocator<uint8_t>>;
+extern template class std::vector<uint8_t, vega::LargeCopyAllocator<uint8_t, 1>>;
+extern template class std::vector<uint64_t, vega::LargeCopyAllocator<uint64_t>>;
+
+namespace vega {
+
 // Every byte of a memory's areas with their fill cursors, and the words its
 // elements and suites hold beside them: enough to put the memory's state back
 // exactly or to tell two states apart.

@@ -34,6 +34,13 @@ const uint32_t kOwnAreas[3] = {kAreaSetup, kAreaSystem, kAreaPlanesB};
 const uint32_t kClearedAreas[] = {kAreaCurrent, kAreaAux1,   kAreaAux2,   kAreaAux3,   kAreaOrder,  kAreaOrder2,
                                   kAreaModelC0, kAreaSetup, kAreaSystem, kAreaStatus, kAreaPlanesB};
 
+// Copies bytes into a vector: straight over its bytes when it holds as many,
+// otherwise into fresh storage, from plain pointers either way (a vector's
+// copy of another goes byte by byte through calls on its iterators).
+void CopyBytes(MemBytes& to, const uint8_t* from, size_t bytes);
+// `to = from`, each vector of bytes through CopyBytes.
+void CopyImage(MemImage& to, const MemImage& from);
+
 inline char HexDigit(uint32_t v) { return "0123456789ABCDEF"[v & 15]; }
 inline std::string AreaName(uint32_t code)
 {

@@ -34,12 +34,14 @@ protected:
 
     void LearnFullClear(MemClearLearning& learning)
     {
-        MemImage before, after;
         memory.CaptureImage(before);
         memory.ClearAll(false);
         memory.CaptureImage(after);
         memory.LearnClear(learning, before, after);
     }
+
+    // Images taken again and again into the same vectors.
+    MemImage before, after;
 };
 
 TEST_F(TqClearPatch, WritesWhatAFullClearWritesFromStatesItDidNotLearnFrom)
@@ -51,10 +53,10 @@ TEST_F(TqClearPatch, WritesWhatAFullClearWritesFromStatesItDidNotLearnFrom)
     }
     ASSERT_TRUE(learning.consistent);
     const MemPatch patch = memory.PatchFromLearning(learning);
+    MemImage patched, full;
     for (int32_t seed : {14, 25, 36}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Dirty(seed);
-        MemImage before, patched, full;
         memory.CaptureImage(before);
         memory.ApplyPatch(patch);
         memory.CaptureImage(patched);
@@ -98,7 +100,6 @@ TEST_F(TqClearPatch, LearningFromTheMemoryLearnsWhatItsImagesDo)
         for (int32_t seed : {1, 2, 3}) {
             Dirty(seed);
             if (seed == c.clear && c.before) store.data[store.bytes - 1] ^= 0x5A;
-            MemImage before, after;
             memory.CaptureImage(before);
             memory.CaptureBeforeClear(live, kept);
             memory.ClearAll(false);
@@ -131,8 +132,6 @@ TEST_F(TqClearPatch, LearningFromTheMemoryLearnsWhatItsImagesDo)
 // a clear empties) as each learnt clear found and left it.
 TEST_F(TqClearPatch, BytesClearsWroteDifferentlyLeaveNoPatch)
 {
-    MemImage real;
-    memory.CaptureImage(real);
     constexpr size_t kStore = 2;  // buffer of the scene store
     constexpr size_t kByte = 8;
     struct Clear {
@@ -150,11 +149,13 @@ TEST_F(TqClearPatch, BytesClearsWroteDifferentlyLeaveNoPatch)
         {"left once, written later", {{1, 1}, {2, 9}}, false},
         {"written once, left later", {{1, 9}, {2, 2}}, false},
     };
+    // Both taken once: each clear sets the one byte its images differ from the real one in.
+    memory.CaptureImage(before);
+    memory.CaptureImage(after);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MemClearLearning learning;
         for (const Clear& clear : c.clears) {
-            MemImage before = real, after = real;
             before.buffers[kStore][kByte] = clear.before;
             after.buffers[kStore][kByte] = clear.after;
             memory.LearnClear(learning, before, after);
@@ -169,15 +170,14 @@ TEST_F(TqClearPatch, BytesClearsWroteDifferentlyLeaveNoPatch)
 // byte. The scene store has nothing a clear writes whole.
 TEST_F(TqClearPatch, PatchRunsAreTheRunsOfBytesAClearChanged)
 {
-    MemImage real;
-    memory.CaptureImage(real);
+    memory.CaptureImage(before);
+    memory.CaptureImage(after);
     constexpr uint32_t kStore = 2;
-    const size_t last = real.buffers[kStore].size() - 1;
+    const size_t last = before.buffers[kStore].size() - 1;
     struct Run {
         size_t offset, bytes;
     };
     const std::vector<Run> changed = {{0, 1}, {62, 3}, {127, 2}, {200, 131}, {448, 64}, {last, 1}};
-    MemImage before = real, after = real;
     for (const Run& run : changed)
         for (size_t i = run.offset; i < run.offset + run.bytes; ++i) after.buffers[kStore][i] ^= 0xFF;
     MemClearLearning learning;
@@ -194,6 +194,8 @@ TEST_F(TqClearPatch, PatchRunsAreTheRunsOfBytesAClearChanged)
     std::vector<std::pair<size_t, size_t>> expected;
     for (const Run& run : changed) expected.push_back({run.offset, run.bytes});
     EXPECT_EQ(runs, expected);
+    // Told apart, every changed byte counted, the last one far past the first.
+    EXPECT_EQ(memory.DescribeDifferences(before, after), "area 0x80000000: 202 bytes from offset 0\n");
 }
 
 }  // namespace

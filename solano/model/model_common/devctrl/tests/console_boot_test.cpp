@@ -11,10 +11,33 @@
 
 using namespace devctrl_test;
 
-TEST(ConsoleBoot, PublishesEveryMemoryAndReportsTheSceneListReady)
+// Both cases look at one booted console: a boot is most of their work, and
+// neither changes what the other reads. The console ends with the suite.
+class ConsoleBoot : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        console_ = new ConsoleHarness("boot");
+        booted_ = console_->boot();
+    }
+    static void TearDownTestSuite()
+    {
+        EXPECT_TRUE(console_->shutdown());
+        delete console_;
+        console_ = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(booted_) << ConsoleHarness::log(); }
+
+    static ConsoleHarness* console_;
+    static bool booted_;
+};
+
+ConsoleHarness* ConsoleBoot::console_ = nullptr;
+bool ConsoleBoot::booted_ = false;
+
+TEST_F(ConsoleBoot, PublishesEveryMemoryAndReportsTheSceneListReady)
 {
-    ConsoleHarness console("boot");
-    ASSERT_TRUE(console.boot());
+    ConsoleHarness& console = *console_;
     std::vector<std::string> missing;
     for (const std::string& path : expectedMemoryPaths()) {
         int32_t state = 0;
@@ -43,15 +66,12 @@ TEST(ConsoleBoot, PublishesEveryMemoryAndReportsTheSceneListReady)
     EXPECT_EQ(task->isolateFilter(false)->refresh(nullptr) & 0x80000000u, 0u);
     EXPECT_TRUE(task->isolateFilter(false)->isActive());
     std::cout << ConsoleHarness::log();
-    EXPECT_TRUE(console.shutdown());
 }
 
 // A memory looked up by name finds the first table entry of that name, with
 // or without the "SELF/" prefix, and nothing for a name no entry has.
-TEST(ConsoleBoot, FindsEveryMemoryByNameAsTheTableHasIt)
+TEST_F(ConsoleBoot, FindsEveryMemoryByNameAsTheTableHasIt)
 {
-    ConsoleHarness console("lookup");
-    ASSERT_TRUE(console.boot());
     auto* task = DeviceControl::DevCtrlConsoleTask::running();
     ASSERT_NE(task, nullptr);
     const auto& table = task->getFieldTable();
@@ -83,5 +103,4 @@ TEST(ConsoleBoot, FindsEveryMemoryByNameAsTheTableHasIt)
     // The unit memories through the task's own lookup.
     EXPECT_NE(task->getField("Mixing"), nullptr);
     EXPECT_EQ(task->getField("Mixing"), task->findField("Engine00/Mixing"));
-    EXPECT_TRUE(console.shutdown());
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -283,51 +282,73 @@ TEST(ConsoleFile, EveryDamagedSceneIsNamedWhereverTheLoadFindsIt)
         // The newest scene sound: the load's quick check finds nothing to do.
         {"cut first, newest sound", cutShort, "could not be read", nullptr, nullptr},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path show;
-        uint32_t scenesStored = 0;
-        std::map<std::string, uint32_t> sceneOfFile;
-        std::string firstFile, newestFile;
+    // One console stores the scenes; each case damages its files, saves its
+    // own show and puts the sound files back for the next case.
+    uint32_t scenesStored = 0;
+    std::map<std::string, uint32_t> sceneOfFile;
+    std::string firstFile, newestFile;
+    // The saved shows wait in the temporary folder for their loads; they go
+    // with the test, also when it stops early.
+    struct Shows : std::vector<fs::path> {
+        ~Shows()
         {
-            ConsoleHarness first(std::string("walk-save-") + std::to_string(&c - cases));
-            ASSERT_TRUE(first.boot());
-            fs::copy_file(kx40InitialData(), first.showFolder() / "initialLoadData.KX40ALL");
-            ASSERT_EQ(first.loadFile(first.showFolder(), "initialLoadData.KX40ALL"), 0u) << ConsoleHarness::log();
-            const fs::path scenes = first.workingFolder() / "Snapshot";
-            // Scenes are stored until the newest one's file has at least
-            // three sound files and the first damaged one before it in name
-            // order: the load's walk stops before it, and the load's own
-            // quick check looks at that newest scene.
-            for (size_t place = 0; place < 4 || newestFile == firstFile;) {
-                ASSERT_LT(scenesStored, 16u);
-                ++scenesStored;
-                ASSERT_EQ(first.write("Engine00/Mixing", "InputChannel/Fader/Level", {2, 0, 0},
-                                      OVariant(int(-200 - 10 * int(scenesStored)))),
-                          0u);
-                const std::set<std::string> before = filesIn(scenes);
-                ASSERT_EQ(snap::store(scenesStored * 100, "", "", 0, false, false), 0u);
-                for (const std::string& name : filesIn(scenes))
-                    if (!before.count(name))
-                        sceneOfFile[name] = scenesStored, newestFile = name;
-                MMSFUNC::FileItemList order;
-                MMSFUNC::ProjectFile::addItem(order, scenes.c_str());
-                firstFile.clear();
-                for (place = 0; place < order.size() && order[place].second != newestFile; ++place)
-                    if (firstFile.empty() && sceneOfFile.count(order[place].second))
-                        firstFile = order[place].second;
-                ASSERT_LT(place, order.size());
-            }
+            std::error_code ignored;
+            for (const fs::path& show : *this)
+                fs::remove(show, ignored);
+        }
+    } shows;
+    {
+        ConsoleHarness first("walk-save");
+        ASSERT_TRUE(first.boot());
+        fs::copy_file(kx40InitialData(), first.showFolder() / "initialLoadData.KX40ALL");
+        ASSERT_EQ(first.loadFile(first.showFolder(), "initialLoadData.KX40ALL"), 0u) << ConsoleHarness::log();
+        const fs::path scenes = first.workingFolder() / "Snapshot";
+        // Scenes are stored until the newest one's file has at least
+        // three sound files and the first damaged one before it in name
+        // order: the load's walk stops before it, and the load's own
+        // quick check looks at that newest scene.
+        for (size_t place = 0; place < 4 || newestFile == firstFile;) {
+            ASSERT_LT(scenesStored, 16u);
+            ++scenesStored;
+            ASSERT_EQ(first.write("Engine00/Mixing", "InputChannel/Fader/Level", {2, 0, 0},
+                                  OVariant(int(-200 - 10 * int(scenesStored)))),
+                      0u);
+            const std::set<std::string> before = filesIn(scenes);
+            ASSERT_EQ(snap::store(scenesStored * 100, "", "", 0, false, false), 0u);
+            for (const std::string& name : filesIn(scenes))
+                if (!before.count(name))
+                    sceneOfFile[name] = scenesStored, newestFile = name;
+            MMSFUNC::FileItemList order;
+            MMSFUNC::ProjectFile::addItem(order, scenes.c_str());
+            firstFile.clear();
+            for (place = 0; place < order.size() && order[place].second != newestFile; ++place)
+                if (firstFile.empty() && sceneOfFile.count(order[place].second))
+                    firstFile = order[place].second;
+            ASSERT_LT(place, order.size());
+        }
+        const std::string soundFirst = fileBytes(scenes / firstFile), soundNewest = fileBytes(scenes / newestFile);
+        ASSERT_FALSE(soundFirst.empty());
+        ASSERT_FALSE(soundNewest.empty());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string name = "mixed-" + std::to_string(&c - cases) + ".KX40ALL";
             ASSERT_TRUE(c.firstDamage(scenes / firstFile));
             ASSERT_TRUE(!c.newestDamage || c.newestDamage(scenes / newestFile));
-            ASSERT_EQ(first.saveFile(first.showFolder(), "mixed.KX40ALL"), 0u) << ConsoleHarness::log();
-            show = fs::temp_directory_path() / ("devctrl-mixed-" + std::to_string(getpid()) + ".KX40ALL");
-            fs::copy_file(first.showFolder() / "mixed.KX40ALL", show, fs::copy_options::overwrite_existing);
+            ASSERT_EQ(first.saveFile(first.showFolder(), name), 0u) << ConsoleHarness::log();
+            shows.push_back(fs::temp_directory_path() / ("devctrl-" + std::to_string(getpid()) + "-" + name));
+            fs::copy_file(first.showFolder() / name, shows.back(), fs::copy_options::overwrite_existing);
+            std::ofstream(scenes / firstFile, std::ios::binary | std::ios::trunc) << soundFirst;
+            std::ofstream(scenes / newestFile, std::ios::binary | std::ios::trunc) << soundNewest;
+            ASSERT_EQ(fileBytes(scenes / firstFile), soundFirst);
+            ASSERT_EQ(fileBytes(scenes / newestFile), soundNewest);
         }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path show = shows[size_t(&c - cases)];
         ConsoleHarness second(std::string("walk-load-") + std::to_string(&c - cases));
         ASSERT_TRUE(second.boot());
         fs::copy_file(show, second.showFolder() / "mixed.KX40ALL");
-        fs::remove(show);
         eventBuf_reset();
         ASSERT_EQ(second.loadFile(second.showFolder(), "mixed.KX40ALL"), 0u) << ConsoleHarness::log();
         const std::string log = ConsoleHarness::log();
@@ -362,12 +383,6 @@ TEST(ConsoleFile, EveryDamagedSceneIsNamedWhereverTheLoadFindsIt)
 
 namespace {
 
-std::string contentsOf(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 void writeBytes(const fs::path& file, const std::string& bytes)
 {
     std::ofstream(file, std::ios::binary) << bytes;
@@ -378,7 +393,7 @@ std::map<std::string, std::string> snapshotOf(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(folder))
-        files[e.path().string()] = e.is_regular_file() ? contentsOf(e.path()) : std::string("<dir>");
+        files[e.path().string()] = e.is_regular_file() ? fileBytes(e.path()) : std::string("<dir>");
     return files;
 }
 
@@ -394,7 +409,7 @@ TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
     for (const Address& a : addresses)
         ASSERT_EQ(console.write(a.memory, a.path, a.indices, valueOf(a)), 0u);
     ASSERT_EQ(console.saveFile(console.showFolder(), "good.KX40ALL"), 0u);
-    const std::string good = contentsOf(console.showFolder() / "good.KX40ALL");
+    const std::string good = fileBytes(console.showFolder() / "good.KX40ALL");
     ASSERT_GT(good.size(), 64u);
     std::string flipped = good;
     for (size_t i = good.size() / 3; i < good.size() / 3 + 16; ++i)
@@ -421,7 +436,7 @@ TEST(ConsoleFile, DamagedOrForeignFilesAreRefusedAndChangeNothing)
         const auto before = snapshotOf(console.workingFolder());
         EXPECT_EQ(console.loadFile(console.showFolder(), c.name), 0x80000000u) << c.name;
         EXPECT_TRUE(snapshotOf(console.workingFolder()) == before) << c.name << " changed the working folder";
-        EXPECT_EQ(contentsOf(console.showFolder() / c.name), c.bytes) << c.name;
+        EXPECT_EQ(fileBytes(console.showFolder() / c.name), c.bytes) << c.name;
         EXPECT_EQ(console.readInt("Engine00/Mixing", "InputChannel/Fader/Level", {0}), -500) << c.name;
         EXPECT_NE(ConsoleHarness::log().find(std::string("Loading file [") + c.name + "] failed"), std::string::npos)
             << c.name;

@@ -210,6 +210,21 @@ fs::path kx40InitialData()
     return fs::path(DEVCTRL_KX40_DATA) / "initial" / "initialLoadData.KX40ALL";
 }
 
+std::string fileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0)
+        return {};
+    std::string bytes(size_t(size), '\0');
+    in.seekg(0);
+    if (!in.read(bytes.data(), size))
+        return {};
+    return bytes;
+}
+
 std::vector<std::string> expectedMemoryPaths()
 {
     static const char* const kConsole[] = {
@@ -396,11 +411,13 @@ std::string ConsoleHarness::log()
 
 uint32_t ConsoleHarness::sysInfoInt(const char* collection, const char* parameter, uint32_t index)
 {
-    SysInfo copy;
-    if (krnl_openSysInfo(&copy) != 0)
+    std::lock_guard<std::mutex> lock(sysInfoMutex_);
+    if (!sysInfo_)
+        sysInfo_ = std::make_unique<SysInfo>();
+    if (krnl_openSysInfo(sysInfo_.get()) != 0)
         return 0xFFFFFFFF;
     uint32_t value = 0xFFFFFFFF;
-    if (copy.getInt(collection, index, parameter, 0, &value) != 0)
+    if (sysInfo_->getInt(collection, index, parameter, 0, &value) != 0)
         return 0xFFFFFFFF;
     return value;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "Facade.h"
 #include "krnl.h"
 #include "olib_OVariant.h"
+
+class SysInfo;
 
 namespace devctrl_test {
 
@@ -93,6 +96,10 @@ private:
     void releaseFacades();
 
     std::map<std::string, DeviceControl::IFacade*> facades_;
+    // The copy of the system information the reads go through: defined once,
+    // its values taken anew at every read.
+    std::mutex sysInfoMutex_;
+    std::unique_ptr<SysInfo> sysInfo_;
     fs::path root_;
     fs::path descriptors_;
     bool up_ = false;
@@ -124,5 +131,9 @@ struct EditedDescriptors {
     fs::path folder;
 };
 fs::path kx40InitialData();
+
+// A file's bytes, read at once (empty when it cannot be read): the tests
+// compare whole working folders, and byte-wise reading in test code is slow.
+std::string fileBytes(const fs::path& file);
 
 } // namespace devctrl_test

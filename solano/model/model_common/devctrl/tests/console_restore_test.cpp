@@ -30,10 +30,8 @@ TEST(ConsoleRestore, TheLaterValidGenerationIsTakenAndTheSecondOnEqualStamps)
         {0, 0, false, false, s},   {0, 10, false, false, f}, {0, 10, true, false, s},
         {10, 0, false, false, s},  {10, 0, false, true, f},  {0, 10, true, true, f},
     };
-    const std::string good = [&] {
-        std::ifstream in(second, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }();
+    const std::string good = fileBytes(second);
+    ASSERT_FALSE(good.empty());
     for (const auto& c : cases) {
         std::ofstream(second, std::ios::binary) << (c.damageSecond ? good.substr(0, good.size() / 2) : good);
         fs::last_write_time(first, now - std::chrono::seconds(c.firstAge));

@@ -285,8 +285,7 @@ fs::path sceneFile(const char* number)
 
 std::string bytesOf(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return fileBytes(file);
 }
 
 // One integer of a scene's field as the scene's file holds it, read with
