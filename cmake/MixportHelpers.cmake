@@ -129,6 +129,53 @@ if(MIXPORT_BUILD_TESTS AND NOT TARGET tsan_tests)
   add_custom_target(fuzzers)
 endif()
 
+# Whether a source's first line of code (after blank lines and // comments)
+# is the include of GoogleTest's header.
+function(mixport_begins_with_gtest source result)
+  set(${result} FALSE PARENT_SCOPE)
+  get_filename_component(path ${source} ABSOLUTE)
+  if(NOT path MATCHES "\\.cpp$" OR NOT EXISTS ${path})
+    return()
+  endif()
+  file(STRINGS ${path} lines LIMIT_COUNT 80)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*(//.*)?$")
+      continue()
+    endif()
+    if(line MATCHES "^#include <gtest/gtest\\.h>[ \t]*$")
+      set(${result} TRUE PARENT_SCOPE)
+    endif()
+    return()
+  endforeach()
+endfunction()
+
+# In a build that compiles one file at a time, a test whose sources begin by
+# including GoogleTest's header gets that header precompiled, once for the
+# test, where two or more of its sources begin so. Those sources then compile
+# as they would on their own: the header comes first either way. A source
+# that begins otherwise compiles without it, so the precompiled header can
+# never stand in for an include the source lacks.
+function(mixport_precompile_gtest name)
+  set(first)
+  set(other)
+  foreach(source IN LISTS ARGN)
+    mixport_begins_with_gtest(${source} begins)
+    if(begins)
+      list(APPEND first ${source})
+    else()
+      list(APPEND other ${source})
+    endif()
+  endforeach()
+  list(LENGTH first count)
+  if(count LESS 2)
+    return()
+  endif()
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+  if(other)
+    set_source_files_properties(${other} TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
 # mixport_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [ENV ...])
 # Builds a GoogleTest executable and registers it with CTest. Tests marked
 # TSAN also join the tsan_tests target, which the ThreadSanitizer stage builds.
@@ -139,6 +186,9 @@ function(mixport_add_gtest name)
   cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  if(NOT MIXPORT_UNITY)
+    mixport_precompile_gtest(${name} ${T_SOURCES})
+  endif()
   # The sanitized build compiles a test's own sources unoptimized; the
   # libraries under test keep their optimization. The code GoogleTest's
   # macros expand to compiles about a third faster so, the time goes to the
