@@ -176,14 +176,14 @@ function(mixport_precompile_gtest name)
   endif()
 endfunction()
 
-# mixport_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [ENV ...])
+# mixport_add_gtest(<name> SOURCES ... [LIBS ...] [LABELS ...] [TSAN] [ENV ...] [COST seconds])
 # Builds a GoogleTest executable and registers it with CTest. Tests marked
 # TSAN also join the tsan_tests target, which the ThreadSanitizer stage builds.
 function(mixport_add_gtest name)
   if(NOT MIXPORT_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "TSAN" "" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "TSAN" "COST" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
   if(NOT MIXPORT_UNITY)
@@ -213,6 +213,12 @@ function(mixport_add_gtest name)
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
+  endif()
+  # COST: about how many seconds the test takes in the sanitized build. CTest
+  # starts the costliest tests first, so that the longest ones do not run
+  # alone at the end of a suite while the other cores wait.
+  if(T_COST)
+    set_tests_properties(${name} PROPERTIES COST ${T_COST})
   endif()
 endfunction()
 
